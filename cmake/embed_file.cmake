@@ -1,0 +1,14 @@
+# Writes INPUT as a byte array into the C++ source OUTPUT.
+file(READ ${INPUT} content HEX)
+string(LENGTH "${content}" hex_length)
+math(EXPR size "${hex_length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${content}")
+string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+file(WRITE ${OUTPUT}.tmp
+  "// Generated from tovra-sfx at build time.\n"
+  "#include <stddef.h>\n"
+  "extern const unsigned char kEmbeddedStub[];\n"
+  "extern const size_t kEmbeddedStubSize;\n"
+  "const unsigned char kEmbeddedStub[] = {\n${bytes}\n};\n"
+  "const size_t kEmbeddedStubSize = ${size};\n")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -1,0 +1,57 @@
+#include "archive/scan.h"
+
+#include <string.h>
+
+#include "archive/format.h"
+
+const char* archive_magic() {
+  // Stored shifted by a key the compiler cannot see, so that the plain letters
+  // never appear in the program's bytes.
+  static volatile uint8_t key = 0x20;
+  static const uint8_t kLowered[kMagicLength] = {'t', 'o', 'v', 'r', 'a'};
+  static char magic[kMagicLength + 1];
+  if (magic[0] == '\0') {
+    for (int i = 0; i < kMagicLength; ++i) magic[i] = static_cast<char>(kLowered[i] ^ key);
+    magic[kMagicLength] = '\0';
+  }
+  return magic;
+}
+
+int16_t read_byte_at(FILE* file, int32_t offset) {
+  if (fseek(file, offset, SEEK_SET) != 0) return 0;
+  int c = fgetc(file);
+  return static_cast<int16_t>(c == EOF ? 0 : c);
+}
+
+int32_t magic_at(FILE* file, int32_t offset) {
+  const char* magic = archive_magic();
+  for (int i = 0; i < kMagicLength; ++i)
+    if (read_byte_at(file, offset + i) != static_cast<uint8_t>(magic[i])) return 0;
+  return offset;
+}
+
+int32_t scan_for_archive(FILE* file, int32_t size) {
+  constexpr size_t kBlock = 16384;
+  constexpr size_t kOverlap = kMagicLength - 1;
+  if (size <= kScanStart) return -1;
+  if (fseek(file, kScanStart, SEEK_SET) != 0) return -1;
+  const char* magic = archive_magic();
+  // Each block is preceded by the last kOverlap bytes of the one before, so the
+  // letters are found also where they straddle a block boundary.
+  uint8_t window[kOverlap + kBlock];
+  size_t kept = 0;
+  int64_t window_start = kScanStart;  // file offset of window[0]
+  for (;;) {
+    size_t n = fread(window + kept, 1, kBlock, file);
+    size_t have = kept + n;
+    for (size_t i = 0; i + kMagicLength <= have; ++i) {
+      int64_t p = window_start + static_cast<int64_t>(i);
+      if (p >= size) return -1;
+      if (memcmp(window + i, magic, kMagicLength) == 0) return static_cast<int32_t>(p);
+    }
+    if (n == 0) return -1;
+    kept = have < kOverlap ? have : kOverlap;
+    memmove(window, window + have - kept, kept);
+    window_start += static_cast<int64_t>(have - kept);
+  }
+}

@@ -1,0 +1,24 @@
+// What the run needs of the operating system beyond stdio.
+#pragma once
+
+#include <stddef.h>
+
+// Path of the running executable: /proc/self/exe resolved, else the first
+// argument, else the empty text. Writes at most `size` bytes, NUL included.
+void own_executable_path(const char* first_argument, char* out, size_t size);
+
+// One key press. At a terminal: read without echo and without Enter (pending
+// input discarded first; one read of up to 32 bytes is one key, the rest of it
+// dropped). Otherwise one byte of standard input. Returns the first byte, or -1
+// at the end of input.
+int read_key_press();
+
+// Restores the terminal if a key read has it changed (safe in a signal handler).
+void restore_terminal();
+
+// Ctrl-C and the other ending signals: terminal restored, the run's files
+// removed, exit status 1.
+void install_signal_handlers();
+
+// True when an entry of that name exists (file, directory, link of any kind).
+bool path_entry_exists(const char* path);

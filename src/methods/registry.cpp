@@ -1,0 +1,42 @@
+#include "methods/registry.h"
+
+#include "methods/analyze.h"
+
+namespace {
+
+struct Method {
+  int16_t number;
+  const char* tag;
+  DecoderEntry decode;  // nullptr: no decoder
+};
+
+const Method kMethods[] = {
+    {kMethodSixpack, "-SIXPACK-", nullptr},
+    {kMethodZeroEscapeRle, "-MOXRLE -", nullptr},
+    {kMethodEscapeByteRle, "-MOXRLE2-", nullptr},
+    {kMethodWindow, "-ZPW003 -", nullptr},
+    {kMethodHistory, "-ZPW004A-", nullptr},
+    {kMethodLiteralHistory, "-ZPW004B-", nullptr},
+    {kMethodCodedWindow, "-ZPW005 -", nullptr},
+    {kMethodAnalyze, "-ANALYZE-", decode_analyze},
+    {kMethodStored, "-SOLID  -", nullptr},
+};
+
+const Method* find_method(int16_t number) {
+  for (const Method& m : kMethods)
+    if (m.number == number) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t decode_file(int16_t method, const char* source, const char* destination) {
+  const Method* m = find_method(method);
+  if (m == nullptr || m->decode == nullptr) return 1;
+  return m->decode(source, destination);
+}
+
+const char* method_name(int16_t method) {
+  const Method* m = find_method(method);
+  return m != nullptr ? m->tag : "-UNKNOWN-";
+}

@@ -1,0 +1,120 @@
+#include "methods/stream.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+void stream_write(OutStream* out, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    if (out->next == out->end) out->drain(out);
+    size_t room = static_cast<size_t>(out->end - out->next);
+    size_t n = count < room ? count : room;
+    memcpy(out->next, data, n);
+    out->next += n;
+    data += n;
+    count -= n;
+  }
+}
+
+void stream_fill(OutStream* out, uint8_t byte, size_t count) {
+  while (count > 0) {
+    if (out->next == out->end) out->drain(out);
+    size_t room = static_cast<size_t>(out->end - out->next);
+    size_t n = count < room ? count : room;
+    memset(out->next, byte, n);
+    out->next += n;
+    count -= n;
+  }
+}
+
+// --- File streams ---
+
+static bool file_refill(InStream* in) {
+  FileInStream* s = static_cast<FileInStream*>(in->context);
+  size_t n = fread(s->buffer, 1, sizeof s->buffer, s->file);
+  in->next = s->buffer;
+  in->end = s->buffer + n;
+  return n > 0;
+}
+
+void file_in_init(FileInStream* stream, FILE* file) {
+  stream->file = file;
+  stream->in.next = stream->buffer;
+  stream->in.end = stream->buffer;
+  stream->in.refill = file_refill;
+  stream->in.context = stream;
+}
+
+static void file_drain(OutStream* out) {
+  FileOutStream* s = static_cast<FileOutStream*>(out->context);
+  size_t n = static_cast<size_t>(out->next - s->buffer);
+  if (n > 0 && fwrite(s->buffer, 1, n, s->file) != n) s->write_failed = true;
+  out->next = s->buffer;
+  out->end = s->buffer + sizeof s->buffer;
+}
+
+void file_out_init(FileOutStream* stream, FILE* file) {
+  stream->file = file;
+  stream->write_failed = false;
+  stream->out.next = stream->buffer;
+  stream->out.end = stream->buffer + sizeof stream->buffer;
+  stream->out.drain = file_drain;
+  stream->out.context = stream;
+}
+
+void file_out_finish(FileOutStream* stream) { file_drain(&stream->out); }
+
+// --- Memory streams ---
+
+static bool memory_refill(InStream*) { return false; }
+
+void memory_in_init(MemoryInStream* stream, const uint8_t* data, size_t size) {
+  stream->in.next = data;
+  stream->in.end = data + size;
+  stream->in.refill = memory_refill;
+  stream->in.context = stream;
+}
+
+static void memory_drain(OutStream* out) {
+  MemoryOutStream* s = static_cast<MemoryOutStream*>(out->context);
+  if (s->in_scratch) {
+    s->dropped += static_cast<size_t>(out->next - s->scratch);
+  } else if (s->capacity < s->limit) {
+    size_t used = static_cast<size_t>(out->next - s->data);
+    size_t grown = s->capacity == 0 ? 4096 : s->capacity * 2;
+    if (grown > s->limit) grown = s->limit;
+    uint8_t* bigger = static_cast<uint8_t*>(realloc(s->data, grown));
+    if (bigger != nullptr) {
+      s->data = bigger;
+      s->capacity = grown;
+      out->next = bigger + used;
+      out->end = bigger + grown;
+      return;
+    }
+  }
+  // Full (or out of memory): further bytes are only counted.
+  s->in_scratch = true;
+  out->next = s->scratch;
+  out->end = s->scratch + sizeof s->scratch;
+}
+
+void memory_out_init(MemoryOutStream* stream, size_t limit) {
+  stream->data = nullptr;
+  stream->capacity = 0;
+  stream->limit = limit;
+  stream->dropped = 0;
+  stream->in_scratch = false;
+  stream->out.next = nullptr;
+  stream->out.end = nullptr;
+  stream->out.drain = memory_drain;
+  stream->out.context = stream;
+}
+
+size_t memory_out_size(const MemoryOutStream* stream) {
+  if (stream->in_scratch) return stream->capacity;
+  return stream->data == nullptr ? 0 : static_cast<size_t>(stream->out.next - stream->data);
+}
+
+void memory_out_release(MemoryOutStream* stream) {
+  free(stream->data);
+  memory_out_init(stream, stream->limit);
+}
