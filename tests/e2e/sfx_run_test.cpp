@@ -1,0 +1,220 @@
+// The course of a whole run of tovra-sfx: the question, finding and testing
+// the archive, the comment, the body and its checksum.
+#include <gtest/gtest.h>
+
+#include "support/sfx_fixture.h"
+
+namespace {
+
+using SfxRun = SfxTest;
+
+TEST_F(SfxRun, ExtractsStoredMembersInOrder) {
+  std::string sfx = make_sfx(plain_archive(
+      {stored_member("a.txt", "alpha\n"), stored_member("b.dat", ""), stored_member("c.bin", "xyz")},
+      "Hello, comment\n"));
+  ProgramResult r = run(sfx);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + "Hello, comment\n" + both_lines("a.txt") +
+                       both_lines("b.dat") + both_lines("c.bin"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "b.dat", "c.bin"}));
+  EXPECT_EQ(work_.read("a.txt"), "alpha\n");
+  EXPECT_EQ(work_.read("b.dat"), "");
+}
+
+TEST_F(SfxRun, AnyKeyButYesDeclinesAndCreatesNothing) {
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "x")}));
+  for (const std::string keys : {"", "\n", "n", "N", "x", "\x1b"}) {
+    SCOPED_TRACE("keys: " + keys);
+    ProgramResult r = run(sfx, keys);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + kExtractNo);
+    EXPECT_TRUE(files().empty());
+  }
+  ProgramResult upper = run(sfx, "Y");
+  EXPECT_EQ(upper.status, 0);
+  EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
+}
+
+struct HeaderCase {
+  const char* name;
+  int32_t version;
+  uint8_t sixth_byte;
+  std::string expected_errors;
+};
+
+class SfxHeader : public SfxTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(SfxHeader, RejectsBadHeaders) {
+  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
+  spec.version = GetParam().version;
+  spec.magic[5] = GetParam().sixth_byte;
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + GetParam().expected_errors);
+  EXPECT_TRUE(files().empty());
+}
+
+const std::string kNotValid = error_line("This SFX does not have a valid file!!");
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SfxHeader,
+    ::testing::Values(
+        HeaderCase{"SixthByteNotNul", 3, 'X', error_line("File is not a TOVRA archive") + kNotValid},
+        HeaderCase{"VersionTwo", 2, 0,
+                   error_line("Wrong version archive. Cannot access its contents") + kNotValid},
+        HeaderCase{"VersionHighBitsSet", 0x00010003, 0,
+                   error_line("Wrong version archive. Cannot access its contents") + kNotValid}),
+    [](const ::testing::TestParamInfo<HeaderCase>& row) { return std::string(row.param.name); });
+
+TEST_F(SfxRun, ProgramWithoutArchiveIsNotAnSfx) {
+  ProgramResult r = run(make_sfx(Bytes{}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("This is NOT a SFX archive"));
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SfxRun, HeaderCutShortIsNotAnArchive) {
+  Bytes archive = build_archive(plain_archive({}));
+  archive.resize(20);
+  ProgramResult r = run(make_sfx(archive));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("File is not a TOVRA archive") + kNotValid);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SfxRun, FirstMagicDecidesEvenWhenItIsNoHeader) {
+  // Five letters ahead of a good archive: the scan never resumes after them.
+  Bytes archive = to_bytes("TOVRAX");
+  Bytes good = build_archive(plain_archive({stored_member("a.txt", "x")}));
+  archive.insert(archive.end(), good.begin(), good.end());
+  ProgramResult r = run(make_sfx(archive));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("File is not a TOVRA archive") + kNotValid);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(SfxRun, FindsMagicAcrossReadBlocks) {
+  // Reads start at the scan start in blocks of 16 KiB; put the letters across
+  // a block boundary that lies behind the program.
+  size_t boundary = 18300;
+  while (boundary < sfx_bytes().size() + 8) boundary += 16384;
+  for (size_t before : {1, 2, 4}) {
+    SCOPED_TRACE(before);
+    Bytes archive(boundary - before - sfx_bytes().size(), 0);
+    Bytes good = build_archive(plain_archive({stored_member("a.txt", "x")}));
+    archive.insert(archive.end(), good.begin(), good.end());
+    ProgramResult r = run(make_sfx(archive));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(work_.read("a.txt"), "x");
+    std::remove(work_.path("a.txt").c_str());
+  }
+}
+
+TEST_F(SfxRun, CommentLengthsAndCheckBody) {
+  struct Case {
+    const char* name;
+    int32_t comment_length;
+    std::string comment;
+    std::string printed;
+  };
+  const Case cases[] = {{"zero", 0, "", ""},
+                        {"negative", -5, "", ""},
+                        {"with percent and NUL", 7, std::string("5% \0ok\n", 7),
+                         std::string("5% \0ok\n", 7)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
+    spec.comment = c.comment;
+    spec.comment_length = c.comment_length;
+    ProgramResult r = run(make_sfx(spec));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + kExtractYes + c.printed + both_lines("a.txt"));
+    std::remove(work_.path("a.txt").c_str());
+  }
+}
+
+TEST_F(SfxRun, BodyChecksum) {
+  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
+  spec.body_checksum = 12345;
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("CRC check failed the extracted archive"));
+  EXPECT_TRUE(files().empty());
+
+  spec.check_body = 0;  // the wrong value is then never looked at
+  r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
+
+  std::remove(work_.path("a.txt").c_str());
+  spec.check_body = 0x10000;  // any set bit asks for the test
+  r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SfxRun, SolidBodyWithoutDecoderFailsQuietly) {
+  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")}, "note\n");
+  spec.flags = 0xFFFFFFFF;  // only bit 0 is read
+  spec.solid_method = 9;
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + "note\n");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SfxRun, FlagsWithoutBitZeroAreNotSolid) {
+  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
+  spec.flags = 0xFFFFFFFE;
+  spec.solid_method = 9;
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(work_.read("a.txt"), "x");
+}
+
+TEST_F(SfxRun, EmptyLibraryMatchesNothing) {
+  ProgramResult r = run(make_sfx(plain_archive({})));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("No matching files found"));
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SfxRun, UserFilesWithTemporaryNamesSurvive) {
+  work_.write("0.tmp", "mine 0");
+  work_.write("1.tmp", "mine 1");
+  work_.write("3.tmp", "mine 3");
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "x")}));
+  ProgramResult r = run(sfx);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt"));
+  EXPECT_EQ(files(), (std::set<std::string>{"0.tmp", "1.tmp", "3.tmp", "a.txt"}));
+  EXPECT_EQ(work_.read("0.tmp"), "mine 0");
+  EXPECT_EQ(work_.read("1.tmp"), "mine 1");
+  EXPECT_EQ(work_.read("3.tmp"), "mine 3");
+  // A failing run leaves them as well.
+  ArchiveSpec bad = plain_archive({stored_member("b.txt", "x")});
+  bad.body_checksum = 1;
+  r = run(make_sfx(bad));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(), (std::set<std::string>{"0.tmp", "1.tmp", "3.tmp", "a.txt"}));
+  EXPECT_EQ(work_.read("1.tmp"), "mine 1");
+}
+
+TEST_F(SfxRun, BodyTempThatCannotBeCreated) {
+  // Nothing can be created in /proc, not even by root.
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "x")}));
+  ProgramResult r = run_program(sfx, {}, "/proc", "y");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("Can't open 1.tmp for write"));
+}
+
+TEST_F(SfxRun, FoundThroughPathAndSymlink) {
+  std::string sfx = make_sfx(build_archive(plain_archive({stored_member("a.txt", "x")})), "named.sfx");
+  std::string link = programs_.path("link.sfx");
+  ASSERT_EQ(symlink(sfx.c_str(), link.c_str()), 0);
+  ProgramResult r = run_program("/bin/sh", {"-c", "PATH=" + programs_.path() + " exec link.sfx"},
+                                work_.path(), "y");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(work_.read("a.txt"), "x");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& directory, const std::string& input) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  ProgramResult result;
+  size_t written = 0;
+  int in_fd = in_pipe[1];
+  if (input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  } else {
+    fcntl(in_fd, F_SETFL, O_NONBLOCK);
+  }
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd fds[3];
+    int n = 0;
+    int out_at = -1, err_at = -1, in_at = -1;
+    if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_at = n++; }
+    if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_at = n++; }
+    if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_at = n++; }
+    if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
+    char buffer[65536];
+    auto drain = [&](int at, int fd, std::string* into, bool* open) {
+      if (at < 0 || fds[at].revents == 0) return;
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got <= 0) *open = false;
+      else into->append(buffer, static_cast<size_t>(got));
+    };
+    drain(out_at, out_pipe[0], &result.out, &out_open);
+    drain(err_at, err_pipe[0], &result.err, &err_open);
+    if (in_at >= 0 && fds[in_at].revents != 0) {
+      ssize_t put = write(in_fd, input.data() + written, input.size() - written);
+      if (put > 0) written += static_cast<size_t>(put);
+      if (put < 0 || written == input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string sfx_program() { return TOVRA_SFX_PATH; }
+std::string cli_program() { return TOVRA_CLI_PATH; }
+
+const std::vector<unsigned char>& sfx_bytes() {
+  static const std::vector<unsigned char> bytes = [] {
+    std::ifstream in(TOVRA_SFX_PATH, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
+  }();
+  return bytes;
+}

@@ -1,0 +1,43 @@
+#include "support/sfx_fixture.h"
+
+#include <sys/stat.h>
+
+const std::string kBanner = "TOVRA 0.95:412 SFX self-extracting archive for Linux\n";
+const std::string kExtractYes =
+    "Extract the contents of this SFX into the current directory ? [y/N] : Yes\n";
+const std::string kExtractNo =
+    "Extract the contents of this SFX into the current directory ? [y/N] : No\n";
+
+std::string extracting(const std::string& name) {
+  return "\r           Extracting " + name + "\r";
+}
+std::string extracted(const std::string& name) { return "\r           Extracted  " + name + "\n"; }
+std::string both_lines(const std::string& name) { return extracting(name) + extracted(name); }
+std::string error_line(const std::string& text) { return "Error: " + text + "\n"; }
+Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+MemberRecord stored_member(const std::string& name, const std::string& content) {
+  MemberRecord m;
+  m.name = name;
+  m.stored = to_bytes(content);
+  return m;
+}
+
+ArchiveSpec plain_archive(const std::vector<MemberRecord>& members, const std::string& comment) {
+  ArchiveSpec spec;
+  spec.body = build_library(members);
+  spec.comment = comment;
+  return spec;
+}
+
+std::string SfxTest::make_sfx(const Bytes& archive, const std::string& name) {
+  Bytes file = build_sfx(sfx_bytes(), archive);
+  programs_.write(name, file);
+  std::string path = programs_.path(name);
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+ProgramResult SfxTest::run(const std::string& sfx, const std::string& keys) {
+  return run_program(sfx, {}, work_.path(), keys);
+}

@@ -1,0 +1,40 @@
+// Builds self-extracting files with the archive writer and runs the real
+// tovra-sfx on them in a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/writer.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+// The console texts of a run.
+extern const std::string kBanner;
+extern const std::string kExtractYes;  // the first question answered Yes
+extern const std::string kExtractNo;
+std::string extracting(const std::string& name);
+std::string extracted(const std::string& name);
+std::string both_lines(const std::string& name);  // extracting + extracted
+std::string error_line(const std::string& text);
+Bytes to_bytes(const std::string& text);
+
+// A stored member holding `content`, all checks on.
+MemberRecord stored_member(const std::string& name, const std::string& content);
+// A non-solid archive of `members`, all checks on.
+ArchiveSpec plain_archive(const std::vector<MemberRecord>& members, const std::string& comment = "");
+
+class SfxTest : public ::testing::Test {
+ protected:
+  // Writes the program followed by the archive, executable, outside the work directory.
+  std::string make_sfx(const Bytes& archive, const std::string& name = "test.sfx");
+  std::string make_sfx(const ArchiveSpec& spec) { return make_sfx(build_archive(spec)); }
+  // Runs it in the work directory with `keys` on standard input.
+  ProgramResult run(const std::string& sfx, const std::string& keys = "y");
+  // Every entry of the work directory.
+  std::set<std::string> files() const { return work_.entries(); }
+
+  TempDir programs_;
+  TempDir work_;
+};
