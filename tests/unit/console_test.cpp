@@ -1,0 +1,85 @@
+#include "driver/console.h"
+
+#include <gtest/gtest.h>
+
+#include "support/console_capture.h"
+
+namespace {
+
+struct PromptCase {
+  std::string keys;
+  int16_t default_yes;
+  std::string expected;
+  int16_t answer;
+};
+
+TEST(AskYesNo, PromptFormsAndAnswers) {
+  const PromptCase cases[] = {
+      {"", 1, "Q ? [Y/n] : Yes\n", 1},      {"\n", 1, "Q ? [Y/n] : Yes\n", 1},
+      {"\n", 0, "Q ? [y/N] : No\n", 0},     {"y", 0, "Q ? [y/N] : Yes\n", 1},
+      {"Y", 0, "Q ? [y/N] : Yes\n", 1},     {"n", 1, "Q ? [Y/n] : No\n", 0},
+      {"N", 1, "Q ? [Y/n] : No\n", 0},      {"x", 1, "Q ? [Y/n] : Yes\n", 1},
+      {"7", 0, "Q ? [y/N] : No\n", 0},      {"\x1b", 0, "Q ? [y/N] : No\n", 0},
+  };
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE("keys '" + c.keys + "' default " + std::to_string(c.default_yes));
+    ConsoleCapture console(c.keys);
+    EXPECT_EQ(ask_yes_no("Q", c.default_yes), c.answer);
+    EXPECT_EQ(console.out(), c.expected);
+    EXPECT_EQ(console.flushes(), 1);  // the prompt is flushed, the echo is not
+  }
+}
+
+TEST(AskYesNo, PromptsDisabledReturnsDefaultSilently) {
+  ConsoleCapture console("n");
+  prompts_enabled = 0;
+  EXPECT_EQ(ask_yes_no("Q", 1), 1);
+  EXPECT_EQ(ask_yes_no("Q", 0), 0);
+  prompts_enabled = 1;
+  EXPECT_EQ(console.out(), "");
+  EXPECT_EQ(ask_yes_no("Q", 1), 0);  // the key was never read before
+}
+
+TEST(ShowProgress, FieldsAndDivision) {
+  struct Case {
+    int32_t done, total;
+    const char* expected;
+  };
+  const Case cases[] = {{1023, 2048, "\r[0   /2   ]"},     {5000, 10240, "\r[4   /10  ]"},
+                        {0, 0, "\r[0   /0   ]"},          {10240000, 20480000, "\r[10000/20000]"},
+                        {-2047, 2048, "\r[-1  /2   ]"}};
+  for (const Case& c : cases) {
+    ConsoleCapture console;
+    show_progress(c.done, c.total);
+    EXPECT_EQ(console.out(), c.expected);
+    EXPECT_EQ(console.flushes(), 1);
+  }
+}
+
+TEST(ConsoleMessages, ExactTexts) {
+  ConsoleCapture console;
+  print_message("100% done\n");
+  EXPECT_EQ(console.flushes(), 1);
+  report_error("Something %s");
+  report_out_of_memory();
+  report_open_failure("a.txt", 1);
+  report_open_failure("b.txt", 0);
+  report_open_failure("c.txt", 0x100);  // any set bit of the flag means read
+  EXPECT_EQ(console.out(),
+            "100% done\nError: Something %s\nError: Out of memory\n"
+            "Error: Can't open a.txt for read\nError: Can't open b.txt for write\n"
+            "Error: Can't open c.txt for read\n");
+  EXPECT_EQ(console.flushes(), 1);
+  console_error(" UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(console.err(), " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(console.flushes(), 2);  // standard output goes first
+}
+
+TEST(ConsoleMessages, LongTextsAreNotCut) {
+  ConsoleCapture console;
+  std::string path(3000, 'p');
+  report_open_failure(path.c_str(), 0);
+  EXPECT_EQ(console.out(), "Error: Can't open " + path + " for write\n");
+}
+
+}  // namespace

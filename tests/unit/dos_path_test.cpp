@@ -1,0 +1,73 @@
+#include "driver/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+  std::string path;
+  const char* drive;
+  const char* directory;
+  const char* base;
+  const char* extension;
+};
+
+TEST(DosSplit, Parts) {
+  const Case cases[] = {
+      {"A.TXT", "", "", "A", ".TXT"},
+      {"C:\\DIR\\FILE.EXT", "C:", "\\DIR\\", "FILE", ".EXT"},
+      {"d:rel/name.c", "d:", "rel/", "name", ".c"},
+      {"dir/sub\\x", "", "dir/sub\\", "x", ""},
+      {"longbasename.html", "", "", "longbase", ".htm"},
+      {"a.b.c", "", "", "a.b", ".c"},
+      {"dir.d/noext", "", "dir.d/", "noext", ""},
+      {".profile", "", "", "", ".pro"},
+      {"   lead.txt", "", "", "lead", ".txt"},
+      {"trail/", "", "trail/", "", ""},
+      {"", "", "", "", ""},
+      {"C:", "C:", "", "", ""},
+      {":x", "", "", ":x", ""},
+      // The directory is cut to 65 characters.
+      {std::string(70, 'd') + "/f.x", "", "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+       "f", ".x"},
+      // Only 80 characters are looked at: the extension beyond them is lost.
+      {std::string(79, 'n') + ".ext", "", "", "nnnnnnnn", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("path '" + c.path + "'");
+    DosPath parts;
+    dos_split(c.path.c_str(), &parts);
+    EXPECT_STREQ(parts.drive, c.drive);
+    EXPECT_STREQ(parts.directory, c.directory);
+    EXPECT_STREQ(parts.base, c.base);
+    EXPECT_STREQ(parts.extension, c.extension);
+  }
+}
+
+TEST(DosMerge, MemberOutputPath) {
+  struct Merge {
+    const char* member;
+    const char* destination;
+    const char* expected;
+  };
+  const Merge cases[] = {
+      {"C:\\DIR\\FILE.EXT", "", "FILE.EXT"},
+      {"sub/readme.txt", "out/", "out/readme.txt"},
+      {"x.y", "D:\\TARGET\\ignored.nam", "D:\\TARGET\\x.y"},
+      {"name/", "", ""},
+      {"..", "", ".."},
+  };
+  for (const Merge& c : cases) {
+    char out[kDosPathSize];
+    member_output_path(c.member, c.destination, out);
+    EXPECT_STREQ(out, c.expected) << c.member << " into " << c.destination;
+  }
+  DosPath parts = {"C:", "\\A\\", "B", ".C"};
+  char merged[kDosPathSize];
+  dos_merge(&parts, merged);
+  EXPECT_STREQ(merged, "C:\\A\\B.C");
+}
+
+}  // namespace
