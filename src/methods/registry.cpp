@@ -1,6 +1,7 @@
 #include "methods/registry.h"
 
 #include "methods/analyze.h"
+#include "methods/rle/rle_decoder.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ struct Method {
 
 const Method kMethods[] = {
     {kMethodSixpack, "-SIXPACK-", nullptr},
-    {kMethodZeroEscapeRle, "-MOXRLE -", nullptr},
-    {kMethodEscapeByteRle, "-MOXRLE2-", nullptr},
+    {kMethodZeroEscapeRle, "-MOXRLE -", decode_zero_escape_rle},
+    {kMethodEscapeByteRle, "-MOXRLE2-", decode_escape_byte_rle},
     {kMethodWindow, "-ZPW003 -", nullptr},
     {kMethodHistory, "-ZPW004A-", nullptr},
     {kMethodLiteralHistory, "-ZPW004B-", nullptr},
