@@ -1,0 +1,71 @@
+#include "archive/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <vector>
+
+#include "archive/format.h"
+
+namespace {
+
+// The block scan must find what a byte-by-byte scan with magic_at finds.
+int32_t byte_scan(FILE* file, int32_t size) {
+  for (int32_t p = kScanStart; p < size; ++p)
+    if (read_byte_at(file, p) == 'T' && magic_at(file, p) != 0) return p;
+  return -1;
+}
+
+FILE* file_of(const std::vector<uint8_t>& bytes) {
+  FILE* f = tmpfile();
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fflush(f);
+  return f;
+}
+
+TEST(ScanForArchive, AgreesWithByteScan) {
+  const int32_t kBoundary = kScanStart + 16384;
+  const std::vector<int32_t> offsets = {kScanStart - 3, kScanStart - 1, kScanStart, kScanStart + 1,
+                                        kBoundary - 4,  kBoundary - 3,  kBoundary - 1, kBoundary,
+                                        kBoundary + 16384 - 2};
+  for (int32_t at : offsets) {
+    for (int32_t tail : {0, 1, 2, 100}) {
+      SCOPED_TRACE("magic at " + std::to_string(at) + ", tail " + std::to_string(tail));
+      std::vector<uint8_t> bytes(static_cast<size_t>(at), 'T');  // many near misses
+      const char letters[] = {'T', 'O', 'V', 'R', 'A'};
+      bytes.insert(bytes.end(), letters, letters + 5);
+      bytes.resize(bytes.size() + static_cast<size_t>(tail), 0);
+      FILE* f = file_of(bytes);
+      int32_t size = static_cast<int32_t>(bytes.size());
+      int32_t expected = byte_scan(f, size);
+      EXPECT_EQ(scan_for_archive(f, size), expected);
+      if (at >= kScanStart) {
+        EXPECT_EQ(expected, at);
+      }
+      fclose(f);
+    }
+  }
+}
+
+TEST(ScanForArchive, CutMagicAndShortFiles) {
+  std::vector<uint8_t> bytes(kScanStart, 0);
+  const char partial[] = {'T', 'O', 'V', 'R'};
+  bytes.insert(bytes.end(), partial, partial + 4);  // the file ends inside the letters
+  FILE* f = file_of(bytes);
+  EXPECT_EQ(scan_for_archive(f, static_cast<int32_t>(bytes.size())), -1);
+  EXPECT_EQ(scan_for_archive(f, kScanStart), -1);
+  fclose(f);
+  // A size measured smaller than the file limits the scan like the byte scan.
+  std::vector<uint8_t> later(kScanStart + 10, 0);
+  const char letters[] = {'T', 'O', 'V', 'R', 'A'};
+  later.insert(later.end(), letters, letters + 5);
+  f = file_of(later);
+  EXPECT_EQ(scan_for_archive(f, kScanStart + 10), -1);
+  EXPECT_EQ(scan_for_archive(f, kScanStart + 11), kScanStart + 10);
+  fclose(f);
+}
+
+TEST(ArchiveMagic, ComposedAtRunTime) { EXPECT_STREQ(archive_magic(), "TOVRA"); }
+
+}  // namespace
