@@ -226,3 +226,64 @@ TEST_F(SfxMembers, MembersNamedLikeTheRunsTemporaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A method-1 member: the stream and what it decodes to.
+MemberRecord rle_member(const std::string& name, const std::string& stream,
+                        const std::string& content) {
+  MemberRecord m = stored_member(name, stream);
+  m.method = 1;
+  m.content = to_bytes(content);
+  return m;
+}
+
+// Two tokens before the cut: the second one shows progress.
+const std::string kRleCut = "\r[0   /0   ]Error: Premature EOF encountered in RLE code\n";
+
+TEST_F(SfxMembers, DecoderFailureWithoutContentCheckLeavesNothing) {
+  MemberRecord cut = rle_member("cut.bin", std::string("\x41\x42\x00", 3), "AB");
+  cut.check_content = 0;
+  ProgramResult r = run(make_sfx(plain_archive({cut, rle_member("ok.bin", "\x43", "C")})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + extracting("cut.bin") + kRleCut + extracted("cut.bin") +
+                       both_lines("ok.bin"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(), std::set<std::string>{"ok.bin"});
+
+  // With the content checked and passing, the decoder's complaint does not matter.
+  std::remove(work_.path("ok.bin").c_str());
+  cut.check_content = 1;
+  r = run(make_sfx(plain_archive({cut})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + extracting("cut.bin") + kRleCut + extracted("cut.bin"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(work_.read("cut.bin"), "AB");
+}
+
+TEST_F(SfxMembers, ContentMismatchEndsTheWalkAndRemovesOnlyWhatItWrote) {
+  MemberRecord wrong = rle_member("w.bin", "\x41", "B");
+  ProgramResult r =
+      run(make_sfx(plain_archive({stored_member("a.txt", "a"), wrong, stored_member("z.txt", "z")})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + extracting("w.bin") + kCrc);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
+}
+
+TEST_F(SfxMembers, AnalyzeWrappedMembersAndTheirTemporaryNames) {
+  // One level and two levels around method 1; the second member is named
+  // like the temporary that its own wrapper level would otherwise take.
+  MemberRecord once = rle_member("once.bin", std::string("\x01\x00\x34\x12" "\x00\x05\x58", 7),
+                                 "XXXXX");
+  once.method = -2;
+  MemberRecord twice = rle_member(
+      "3.tmp", std::string("\xFE\xFF\xFF\xFF" "\x01\x00\x00\x00" "ok", 10), "ok");
+  twice.method = -2;
+  ProgramResult r = run(make_sfx(plain_archive({once, twice})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("once.bin") + extracting("3.tmp") +
+                       "\r[0   /0   ]" + extracted("3.tmp"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), (std::set<std::string>{"once.bin", "3.tmp"}));
+  EXPECT_EQ(work_.read("once.bin"), "XXXXX");
+  EXPECT_EQ(work_.read("3.tmp"), "ok");
+}
+
+}  // namespace
