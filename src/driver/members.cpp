@@ -106,12 +106,13 @@ Outcome extract_compressed(FILE* library, const Member& m, const uint8_t* record
 }  // namespace
 
 int16_t file_exists(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return 0;
+  // Any entry but a directory counts, also one this run cannot read: a file
+  // that cannot be read may still be written, and must not be replaced unasked.
   struct stat info;
-  bool directory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-  fclose(file);
-  return directory ? 0 : 1;
+  if (lstat(path, &info) != 0) return 0;
+  if (S_ISDIR(info.st_mode)) return 0;
+  if (S_ISLNK(info.st_mode) && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+  return 1;
 }
 
 int16_t copy_member_data(FILE* library, const char* path, int32_t size, const uint8_t* record) {

@@ -21,5 +21,5 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
 // stands behind the member's bytes whatever happens.
 int16_t copy_member_data(FILE* library, const char* path, int32_t size, const uint8_t* record);
 
-// 1 when `path` can be opened for reading and is not a directory, else 0.
+// 1 when an entry other than a directory exists at `path`, else 0.
 int16_t file_exists(const char* path);

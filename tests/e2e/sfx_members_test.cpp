@@ -287,3 +287,17 @@ TEST_F(SfxMembers, AnalyzeWrappedMembersAndTheirTemporaryNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SfxMembers, AnyEntryButADirectoryIsAskedAbout) {
+  // A link to nowhere cannot be read, but writing through it would create a
+  // file elsewhere: it is asked about like any existing file.
+  ASSERT_EQ(symlink("nowhere/target.txt", work_.path("a.txt").c_str()), 0);
+  ProgramResult r = run(make_sfx(plain_archive({stored_member("a.txt", "new")})), "yn");
+  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite a.txt ? [Y/n] : No\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
+}
+
+}  // namespace
