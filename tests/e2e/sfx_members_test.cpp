@@ -301,3 +301,29 @@ TEST_F(SfxMembers, AnyEntryButADirectoryIsAskedAbout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SfxMembers, CompressedMemberNamedLikeTheMemberTemp) {
+  // The member temp (2.tmp) would be the decoder's source and destination at once.
+  ProgramResult r = run(make_sfx(plain_archive({rle_member("2.tmp", std::string("\x00\x04Z", 3), "ZZZZ")})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("2.tmp"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), std::set<std::string>{"2.tmp"});
+  EXPECT_EQ(work_.read("2.tmp"), "ZZZZ");
+}
+
+TEST_F(SfxMembers, NameFieldWithoutNulEndsWithTheField) {
+  // 48 name bytes with no NUL, then text in the unused field that must not be read.
+  std::string name = "a." + std::string(46, 'x');
+  Bytes library = build_member(stored_member(name, "content"));
+  const char tail[] = "yyy.zip";
+  std::copy(tail, tail + sizeof tail, library.begin() + kMemberNameSize);
+  ArchiveSpec spec;
+  spec.body = library;
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.xxx"));
+  EXPECT_EQ(work_.read("a.xxx"), "content");
+}
+
+}  // namespace
