@@ -81,7 +81,7 @@ TEST(EscapeByteRle, TokensAndEnds) {
                    {"empty", {}, {}, 0, ""},
                    {"escape only", hex("90"), {}, 0, ""},
                    {"literals", hex("90 41 42"), hex("41 42"), 0, P},
-                   {"second token a run", hex("90 41 90 03 42"), hex("41 42 42"), 0, P},
+                   {"second token a run", hex("90 41 90 03 42"), hex("41 42 42 42"), 0, P},
                    {"escaped escape", hex("90 90 90"), hex("90"), 0, ""},
                    {"run below escape", hex("90 90 05 58"), repeat(0x58, 5), 0, ""},
                    {"run just below escape", hex("90 90 8F 58"), repeat(0x58, 0x8F), 0, ""},
