@@ -1,6 +1,7 @@
 #include "methods/registry.h"
 
 #include "methods/analyze.h"
+#include "methods/sixpack/decoder.h"
 #include "methods/rle/rle_decoder.h"
 
 namespace {
@@ -12,7 +13,7 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {kMethodSixpack, "-SIXPACK-", nullptr},
+    {kMethodSixpack, "-SIXPACK-", decode_sixpack},
     {kMethodZeroEscapeRle, "-MOXRLE -", decode_zero_escape_rle},
     {kMethodEscapeByteRle, "-MOXRLE2-", decode_escape_byte_rle},
     {kMethodWindow, "-ZPW003 -", nullptr},

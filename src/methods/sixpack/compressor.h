@@ -1,0 +1,54 @@
+// Method 0 compressor: hash-chain LZ over the SIXPACK ring, coded with the
+// adaptive model. Its output is fully determined by its input; the decoder
+// reads it back exactly.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "methods/sixpack/model.h"
+#include "methods/stream.h"
+
+// Bit output, most significant bit of each byte first. `out_accumulator`
+// holds the `out_bit_count` pending bits (0..63), the newest in bit 0; whole
+// 64-bit words go to `out` at once. `bytes_flushed` counts bytes handed on.
+struct SixpackBitWriter {
+  uint64_t out_accumulator;
+  int out_bit_count;
+  uint32_t bytes_flushed;
+  OutStream* out;
+};
+
+void sixpack_writer_init(SixpackBitWriter* writer, OutStream* out);
+void sixpack_writer_flush_word(SixpackBitWriter* writer);
+
+inline void sixpack_put_bit(SixpackBitWriter* writer, int bit) {
+  writer->out_accumulator = (writer->out_accumulator << 1) | static_cast<uint64_t>(bit);
+  if (++writer->out_bit_count == 64) sixpack_writer_flush_word(writer);
+}
+
+// The low n bits of value, bit 0 first.
+inline void sixpack_put_bits(SixpackBitWriter* writer, int value, int n) {
+  for (int i = 0; i < n; ++i) sixpack_put_bit(writer, (value >> i) & 1);
+}
+
+// Writes the pending bits, the last byte filled up with zero bits.
+void sixpack_finish_output(SixpackBitWriter* writer);
+
+// Whole stream bytes produced so far (pending complete bytes included).
+inline uint32_t sixpack_bytes_written(const SixpackBitWriter* writer) {
+  return writer->bytes_flushed + static_cast<uint32_t>(writer->out_bit_count / 8);
+}
+
+// Codes all of `in` into `out` with `model` (allocated by the caller; its tree
+// starts afresh here). 0 when the stream is complete; 1 when a buffer cannot
+// be allocated ("Error: Out of memory" printed, nothing written).
+int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model);
+
+// File to file. 1 when a file cannot be opened (reported) or memory runs out;
+// the destination then may exist, empty.
+int16_t compress_sixpack(const char* source, const char* destination);
+
+// In memory, for the archive writer. False when memory runs out.
+bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output);

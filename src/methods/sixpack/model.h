@@ -1,0 +1,101 @@
+// The adaptive code tree of method 0, shared by the decoder and the compressor.
+// Both apply the same adaptation after every symbol, so the tree is never
+// stored: every rule here (16-bit wrapping weights, signed comparisons, the
+// halving at a root weight of exactly 2000) is part of the stream format.
+#pragma once
+
+#include <stdint.h>
+
+// Symbols: 0..255 literal bytes, 256 the end, 257..628 copies (6 ranges of 62
+// lengths, 3 to 64).
+constexpr int kSixpackSymbols = 629;
+constexpr int kSixpackEndSymbol = 256;
+constexpr int kSixpackFirstCopy = 257;
+constexpr int kSixpackLengthsPerRange = 62;
+constexpr int kSixpackMinCopy = 3;
+constexpr int kSixpackMaxCopy = 64;
+constexpr int kSixpackRanges = 6;
+
+// Nodes 1..628 are inner nodes (1 is the root), 629..1257 the leaves; the leaf
+// of symbol s is node s + kSixpackFirstLeaf for the whole run.
+constexpr int kSixpackRoot = 1;
+constexpr int kSixpackLastInner = 628;
+constexpr int kSixpackFirstLeaf = 629;
+constexpr int kSixpackLastNode = 1257;
+// Longest path the tree can have: one leaf below every inner node.
+constexpr int kSixpackMaxDepth = kSixpackLastInner;
+
+extern const int16_t range_bits[kSixpackRanges];
+
+struct SixpackModel {
+  // Indexed by node number; element 0 unused. right_child lies directly after
+  // left_child (right_child == left_child + kSixpackFirstLeaf), so a bit b
+  // selects a child as left_child[n + b * kSixpackFirstLeaf].
+  int16_t* parent;       // 1258 entries
+  int16_t* weight;       // 1258 entries, 16-bit two's complement, wrapping
+  int16_t* left_child;   // 629 entries
+  int16_t* right_child;  // 629 entries
+  // Copy ranges, recomputed by init_sixpack_model.
+  int16_t range_base[kSixpackRanges];
+  int16_t range_limit[kSixpackRanges];
+  int16_t max_gap;
+  int16_t ring_size;
+};
+
+// One heap block for the four arrays. False when it cannot be allocated
+// (nothing is then held).
+bool sixpack_model_allocate(SixpackModel* model);
+void sixpack_model_release(SixpackModel* model);
+
+// The initial tree (complete, every weight 1) and the range values.
+void init_sixpack_model(SixpackModel* model);
+
+// Adaptation after `symbol`, given its path: nodes[0] is the root, nodes[depth]
+// the symbol's leaf.
+void adapt_along_path(SixpackModel* model, const int16_t* nodes, int depth);
+// The same, finding the path from the parent links.
+void adapt_model(SixpackModel* model, int symbol);
+// Rewrites the weights from a's parent up to the root (b is a's sibling) and
+// halves every weight when the root ends at exactly 2000. True if it halved.
+bool propagate_weights(SixpackModel* model, int a, int b);
+
+// Takes one bit per call of get_bit() (0 or 1) from the root down, adapts the
+// model and returns the symbol.
+template <class GetBit>
+inline int decode_symbol(SixpackModel* model, GetBit&& get_bit) {
+  int16_t nodes[kSixpackMaxDepth + 1];
+  const int16_t* child = model->left_child;
+  int n = kSixpackRoot;
+  int depth = 0;
+  nodes[0] = static_cast<int16_t>(n);
+  while (n <= kSixpackLastInner) {
+    n = child[n + get_bit() * kSixpackFirstLeaf];
+    nodes[++depth] = static_cast<int16_t>(n);
+  }
+  adapt_along_path(model, nodes, depth);
+  return n - kSixpackFirstLeaf;
+}
+
+// Fills the path of `symbol` into nodes[first..kSixpackMaxDepth], the root at
+// `first` and the leaf last, following the parent links; returns first.
+inline int trace_symbol_path(const SixpackModel* model, int symbol, int16_t* nodes) {
+  int first = kSixpackMaxDepth;
+  int a = symbol + kSixpackFirstLeaf;
+  nodes[first] = static_cast<int16_t>(a);
+  while (a != kSixpackRoot) {
+    a = model->parent[a];
+    nodes[--first] = static_cast<int16_t>(a);
+  }
+  return first;
+}
+
+// Hands the symbol's bits to put_bit(bit), root's branch first, then adapts.
+template <class PutBit>
+inline void encode_symbol(SixpackModel* model, PutBit&& put_bit, int symbol) {
+  int16_t nodes[kSixpackMaxDepth + 1];
+  int first = trace_symbol_path(model, symbol, nodes);
+  const int16_t* path = nodes + first;
+  int depth = kSixpackMaxDepth - first;
+  for (int i = 0; i < depth; ++i) put_bit(model->right_child[path[i]] == path[i + 1] ? 1 : 0);
+  adapt_along_path(model, path, depth);
+}
