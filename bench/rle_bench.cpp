@@ -1,0 +1,161 @@
+// Decode throughput of the run-length methods 1 and 2, in MB/s of output, on
+// generated inputs encoded by the system's own encoders.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "methods/registry.h"
+#include "methods/rle/rle_decoder.h"
+#include "methods/rle/rle_encoder.h"
+#include "methods/stream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kInputSize = 8 << 20;
+
+// Progress lines are part of the decoders' work but not of what is measured
+// here: they go nowhere.
+void silent_write(void*, int, const char*, size_t) {}
+void silent_flush(void*) {}
+int no_key(void*) { return -1; }
+const ConsoleHooks kSilent = {silent_write, silent_flush, no_key, nullptr};
+
+// Stretches of equal bytes with lengths from `shortest` to `longest`; values
+// from the whole byte range, or from a text alphabet.
+Bytes stretches(size_t shortest, size_t longest, bool text, uint32_t seed) {
+  static const char kLetters[] = "etaoinshrdlu cmfwypvbgkjqxz ETAOIN.,\n";
+  std::mt19937 rng(seed);
+  Bytes b;
+  b.reserve(kInputSize + longest);
+  while (b.size() < kInputSize) {
+    size_t length = shortest + rng() % (longest - shortest + 1);
+    uint8_t value = text ? static_cast<uint8_t>(kLetters[rng() % (sizeof kLetters - 1)])
+                         : static_cast<uint8_t>(rng());
+    b.insert(b.end(), length, value);
+  }
+  b.resize(kInputSize);
+  return b;
+}
+
+// Mostly zeros with scattered bytes, as in executables and tables.
+Bytes sparse(uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(kInputSize, 0);
+  for (size_t i = 0; i < b.size(); i += 1 + rng() % 16) b[i] = static_cast<uint8_t>(rng());
+  return b;
+}
+
+struct Input {
+  const char* name;
+  Bytes (*make)();
+};
+
+const Input kInputs[] = {
+    {"text", [] { return stretches(1, 1, true, 1); }},
+    {"random", [] { return stretches(1, 1, false, 2); }},
+    {"mixed_1_to_64", [] { return stretches(1, 64, false, 3); }},
+    {"short_runs_4_to_8", [] { return stretches(4, 8, false, 4); }},
+    {"long_runs_200_to_600", [] { return stretches(200, 600, false, 5); }},
+    {"sparse", [] { return sparse(6); }},
+};
+
+// An output that keeps nothing: only the count of bytes.
+struct CountingOut {
+  OutStream out;
+  uint64_t total;
+  uint8_t buffer[1 << 16];
+};
+
+void counting_drain(OutStream* out) {
+  CountingOut* s = static_cast<CountingOut*>(out->context);
+  s->total += static_cast<uint64_t>(out->next - s->buffer);
+  out->next = s->buffer;
+  out->end = s->buffer + sizeof s->buffer;
+}
+
+using Core = int16_t (*)(InStream*, OutStream*, int32_t);
+
+void run_core(benchmark::State& state, Core decode, void (*encode)(const Bytes&, Bytes*),
+              const Input& input) {
+  Bytes plain = input.make();
+  Bytes stream;
+  encode(plain, &stream);
+  console_set_hooks(&kSilent);
+  static CountingOut sink;
+  for (auto _ : state) {
+    MemoryInStream in;
+    memory_in_init(&in, stream.data(), stream.size());
+    sink.total = 0;
+    sink.out = {sink.buffer, sink.buffer + sizeof sink.buffer, counting_drain, &sink};
+    int16_t status = decode(&in.in, &sink.out, static_cast<int32_t>(stream.size()));
+    counting_drain(&sink.out);
+    if (status != 0 || sink.total != plain.size()) state.SkipWithError("decoded wrongly");
+    benchmark::DoNotOptimize(sink.buffer[0]);
+  }
+  console_set_hooks(nullptr);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+  state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(plain.size());
+}
+
+// The registry entry, file to file (the page cache, no disk wait).
+void run_file(benchmark::State& state, int16_t method, void (*encode)(const Bytes&, Bytes*),
+              const Input& input) {
+  Bytes plain = input.make();
+  Bytes stream;
+  encode(plain, &stream);
+  std::string base = "/tmp/tovra-rle-bench-" + std::to_string(getpid());
+  std::string source = base + ".src", destination = base + ".out";
+  FILE* f = fopen(source.c_str(), "wb");
+  fwrite(stream.data(), 1, stream.size(), f);
+  fclose(f);
+  console_set_hooks(&kSilent);
+  for (auto _ : state) {
+    if (decode_file(method, source.c_str(), destination.c_str()) != 0)
+      state.SkipWithError("decode failed");
+  }
+  console_set_hooks(nullptr);
+  remove(source.c_str());
+  remove(destination.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+}
+
+void register_all() {
+  for (const Input& input : kInputs) {
+    benchmark::RegisterBenchmark((std::string("BM_ZeroEscapeRleDecode/") + input.name).c_str(),
+                                 [&input](benchmark::State& s) {
+                                   run_core(s, zero_escape_rle_decode, encode_zero_escape_rle,
+                                            input);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_EscapeByteRleDecode/") + input.name).c_str(),
+                                 [&input](benchmark::State& s) {
+                                   run_core(s, escape_byte_rle_decode, encode_escape_byte_rle,
+                                            input);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  }
+  const Input& text = kInputs[0];
+  benchmark::RegisterBenchmark("BM_ZeroEscapeRleDecodeFile/text",
+                               [&text](benchmark::State& s) {
+                                 run_file(s, kMethodZeroEscapeRle, encode_zero_escape_rle, text);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_EscapeByteRleDecodeFile/text",
+                               [&text](benchmark::State& s) {
+                                 run_file(s, kMethodEscapeByteRle, encode_escape_byte_rle, text);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+[[maybe_unused]] const int kRegistered = (register_all(), 0);
+
+}  // namespace
