@@ -1,0 +1,71 @@
+// Fuzz target for the run-length decoders. The first byte picks the method
+// (even: 1, odd: 2), the rest is the stream. Whatever the stream, decoding
+// ends, stays within its buffers and reports 0 or 1; output is capped. The same
+// bytes taken as plain data, and a small decoded output, come back through both
+// encoders.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "driver/console.h"
+#include "methods/rle/rle_decoder.h"
+#include "methods/rle/rle_encoder.h"
+#include "methods/stream.h"
+
+namespace {
+
+constexpr size_t kOutputCap = 1 << 20;
+// Decoded outputs up to this size are also sent through the encoders.
+constexpr size_t kRoundTripLimit = 1 << 16;
+
+void silent_write(void*, int, const char*, size_t) {}
+void silent_flush(void*) {}
+int no_key(void*) { return -1; }
+const ConsoleHooks kSilent = {silent_write, silent_flush, no_key, nullptr};
+
+using Core = int16_t (*)(InStream*, OutStream*, int32_t);
+
+// Decodes into `kept` (up to the cap); returns the status.
+int16_t decode(Core core, const uint8_t* data, size_t size, std::vector<uint8_t>* kept,
+               bool* capped) {
+  MemoryInStream in;
+  MemoryOutStream out;
+  memory_in_init(&in, data, size);
+  memory_out_init(&out, kOutputCap);
+  int16_t status = core(&in.in, &out.out, static_cast<int32_t>(size));
+  kept->assign(out.data, out.data + memory_out_size(&out));
+  *capped = out.dropped > 0 || memory_out_size(&out) == kOutputCap;
+  memory_out_release(&out);
+  return status;
+}
+
+void round_trip(Core core, void (*encode)(const std::vector<uint8_t>&, std::vector<uint8_t>*),
+                const std::vector<uint8_t>& plain) {
+  std::vector<uint8_t> stream, back;
+  encode(plain, &stream);
+  bool capped = false;
+  if (decode(core, stream.data(), stream.size(), &back, &capped) != 0 || back != plain) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  console_set_hooks(&kSilent);
+  Core core = (data[0] & 1) == 0 ? zero_escape_rle_decode : escape_byte_rle_decode;
+  std::vector<uint8_t> output;
+  bool capped = false;
+  int16_t status = decode(core, data + 1, size - 1, &output, &capped);
+  if (status != 0 && status != 1) abort();
+  std::vector<uint8_t> plain(data + 1, data + size);
+  round_trip(zero_escape_rle_decode, encode_zero_escape_rle, plain);
+  round_trip(escape_byte_rle_decode, encode_escape_byte_rle, plain);
+  if (!capped && output.size() <= kRoundTripLimit) {
+    round_trip(zero_escape_rle_decode, encode_zero_escape_rle, output);
+    round_trip(escape_byte_rle_decode, encode_escape_byte_rle, output);
+  }
+  console_set_hooks(nullptr);
+  return 0;
+}
