@@ -30,17 +30,17 @@ int32_t magic_at(FILE* file, int32_t offset) {
   return offset;
 }
 
-int32_t scan_for_archive(FILE* file, int32_t size) {
+int32_t scan_for_archive(FILE* file, int32_t size, int32_t start) {
   constexpr size_t kBlock = 16384;
   constexpr size_t kOverlap = kMagicLength - 1;
-  if (size <= kScanStart) return -1;
-  if (fseek(file, kScanStart, SEEK_SET) != 0) return -1;
+  if (size <= start) return -1;
+  if (fseek(file, start, SEEK_SET) != 0) return -1;
   const char* magic = archive_magic();
   // Each block is preceded by the last kOverlap bytes of the one before, so the
   // letters are found also where they straddle a block boundary.
   uint8_t window[kOverlap + kBlock];
   size_t kept = 0;
-  int64_t window_start = kScanStart;  // file offset of window[0]
+  int64_t window_start = start;  // file offset of window[0]
   for (;;) {
     size_t n = fread(window + kept, 1, kBlock, file);
     size_t have = kept + n;

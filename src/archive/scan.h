@@ -4,11 +4,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "archive/format.h"
+
 // Seeks to `offset` and reads one byte: 0..255, or 0 when there is none.
 int16_t read_byte_at(FILE* file, int32_t offset);
 // `offset` when the five letters of the magic stand there, else 0.
 int32_t magic_at(FILE* file, int32_t offset);
-// The first offset p, kScanStart <= p < size, at which the five letters stand
-// (the NUL after them is not compared); -1 when there is none. Reads in blocks;
+// The first offset p, start <= p < size, at which the five letters stand (the
+// NUL after them is not compared); -1 when there is none. Reads in blocks;
 // finds the same first offset as a byte-by-byte scan with magic_at.
-int32_t scan_for_archive(FILE* file, int32_t size);
+int32_t scan_for_archive(FILE* file, int32_t size, int32_t start = kScanStart);

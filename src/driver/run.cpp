@@ -89,6 +89,11 @@ int32_t file_size(const char* path) {
 }
 
 int16_t unpack_sfx(const char* executable, char* library_temp) {
+  return unpack_archive(executable, library_temp, kScanStart, "*.*");
+}
+
+int16_t unpack_archive(const char* executable, char* library_temp, int32_t scan_start,
+                       const char* pattern) {
   int32_t size = file_size(executable);
   char body_temp[kTempNameSize];
   if (!take_temp_name(body_temp)) body_temp[0] = '\0';
@@ -101,7 +106,7 @@ int16_t unpack_sfx(const char* executable, char* library_temp) {
     report_open_failure(executable, 1);
     return 1;
   }
-  int32_t offset = scan_for_archive(self, size);
+  int32_t offset = scan_for_archive(self, size, scan_start);
   fclose(self);
   if (offset < 0) {
     report_error("This is NOT a SFX archive");
@@ -126,7 +131,7 @@ int16_t unpack_sfx(const char* executable, char* library_temp) {
   } else if (!rename_body_to_library(body_temp, library_temp)) {
     return 1;
   }
-  return extract_members(library_temp, "*.*", "");
+  return extract_members(library_temp, pattern, "");
 }
 
 int16_t check_archive_header(const char* path, uint8_t* header, int32_t offset) {

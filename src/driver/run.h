@@ -13,6 +13,10 @@ void print_banner();
 int16_t run_sfx(const char* executable);
 void reset_options();
 int16_t unpack_sfx(const char* executable, char* library_temp);
+// unpack_sfx for any file: the archive is the first magic at or after
+// `scan_start`, and the members matching `pattern` are extracted.
+int16_t unpack_archive(const char* path, char* library_temp, int32_t scan_start,
+                       const char* pattern);
 // Size of the file, 0 when it cannot be opened.
 int32_t file_size(const char* path);
 // Size of an open file; its position is kept.

@@ -41,14 +41,30 @@ class Terminal {
     }
     return true;
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-  int wait_exit() {
-    while (read_some(100)) {
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The program discards input that arrives before it reads a key, and the
+  // prompt shows before that: a key is typed again until `response` shows.
+  bool answer(const std::string& key, const std::string& response) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      type(key);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (screen_.find(response) != std::string::npos) return true;
+        if (!read_some(50)) return screen_.find(response) != std::string::npos;
+      }
     }
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    return false;
+  }
+  int wait_exit() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (read_some(100) && std::chrono::steady_clock::now() < deadline) {
+    }
+    if (alive()) kill(pid_, SIGKILL);
+    if (!reaped_) waitpid(pid_, &status_, 0);
     reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
   const std::string& screen() const { return screen_; }
 
@@ -63,11 +79,18 @@ class Terminal {
     screen_.append(buffer, static_cast<size_t>(n));
     return true;
   }
-  bool alive() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Reaps the program once it has ended, keeping its status.
+  bool alive() {
+    if (reaped_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == 0) return true;
+    reaped_ = true;
+    return false;
+  }
 
   int master_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  int status_ = 0;
   std::string screen_;
 };
 
@@ -80,9 +103,8 @@ TEST_F(SfxTerminal, OneKeyWithoutEnterAnswersAndIsNotEchoed) {
   Terminal term(sfx, work_.path());
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.read_until("[y/N] : ")) << term.screen();
-  term.type("y");
-  ASSERT_TRUE(term.read_until("Overwrite b.txt ? [Y/n] : ")) << term.screen();
-  term.type("n");
+  ASSERT_TRUE(term.answer("y", "Overwrite b.txt ? [Y/n] : ")) << term.screen();
+  ASSERT_TRUE(term.answer("n", "[Y/n] : No")) << term.screen();
   EXPECT_EQ(term.wait_exit(), 0);
   // The terminal turns "\n" into "\r\n"; no key appears before its echo word.
   EXPECT_NE(term.screen().find("[y/N] : Yes\r\n"), std::string::npos) << term.screen();
@@ -98,8 +120,7 @@ TEST_F(SfxTerminal, CtrlCEndsTheRunAndRemovesTemporaries) {
   Terminal term(sfx, work_.path());
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.read_until("[y/N] : "));
-  term.type("y");
-  ASSERT_TRUE(term.read_until("Overwrite a.txt ? [Y/n] : "));
+  ASSERT_TRUE(term.answer("y", "Overwrite a.txt ? [Y/n] : ")) << term.screen();
   // The library temp exists while the question waits.
   EXPECT_TRUE(work_.exists("0.tmp"));
   term.type("\x03");
