@@ -41,27 +41,19 @@ void sixpack_reader_init(SixpackBitReader* reader, InStream* in) {
   reader->in = in;
 }
 
-void sixpack_reader_refill(SixpackBitReader* reader) {
-  InStream* in = reader->in;
+SixpackBitLoad sixpack_load_bits(InStream* in) {
   if (in->end - in->next >= 8) {
-    reader->in_bits = load_be64(in->next);
-    reader->in_bits_left = 64;
+    SixpackBitLoad load = {load_be64(in->next), 64};
     in->next += 8;
-    return;
+    return load;
   }
-  uint64_t bits = 0;
-  int count = 0;
+  SixpackBitLoad load = {0, 0};
   int c;
-  while (count < 64 && (c = stream_get(in)) >= 0) {
-    bits |= static_cast<uint64_t>(c) << (56 - count);
-    count += 8;
+  while (load.count < 64 && (c = stream_get(in)) >= 0) {
+    load.bits |= static_cast<uint64_t>(c) << (56 - load.count);
+    load.count += 8;
   }
-  if (count == 0) {
-    reader->ended = true;
-    count = 64;
-  }
-  reader->in_bits = bits;
-  reader->in_bits_left = count;
+  return load;
 }
 
 int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model) {

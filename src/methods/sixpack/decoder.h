@@ -19,19 +19,48 @@ struct SixpackBitReader {
 };
 
 void sixpack_reader_init(SixpackBitReader* reader, InStream* in);
-// Loads up to 64 more bits; called only when none are left.
-void sixpack_reader_refill(SixpackBitReader* reader);
+
+// Up to 64 more bits of `in`, the first in bit 63; count 0 at the end. Kept
+// apart from the reader, whose fields can then live in registers.
+struct SixpackBitLoad {
+  uint64_t bits;
+  int count;
+};
+SixpackBitLoad sixpack_load_bits(InStream* in);
 
 inline int sixpack_get_bit(SixpackBitReader* reader) {
-  if (reader->in_bits_left == 0) sixpack_reader_refill(reader);
+  if (reader->in_bits_left == 0) {
+    SixpackBitLoad load = sixpack_load_bits(reader->in);
+    if (load.count == 0) {
+      reader->ended = true;
+      load.count = 64;
+    }
+    reader->in_bits = load.bits;
+    reader->in_bits_left = load.count;
+  }
   int bit = static_cast<int>(reader->in_bits >> 63);
   reader->in_bits <<= 1;
   --reader->in_bits_left;
   return bit;
 }
 
-// The next n bits as a number whose first bit read is bit 0.
+// The n (at most 16) bits read as a number, last bit read in bit 0.
+inline int reverse_bits(uint32_t x, int n) {
+  x = ((x & 0x5555u) << 1) | ((x >> 1) & 0x5555u);
+  x = ((x & 0x3333u) << 2) | ((x >> 2) & 0x3333u);
+  x = ((x & 0x0F0Fu) << 4) | ((x >> 4) & 0x0F0Fu);
+  x = ((x & 0x00FFu) << 8) | ((x >> 8) & 0x00FFu);
+  return static_cast<int>(x >> (16 - n));
+}
+
+// The next n bits (at most 16) as a number whose first bit read is bit 0.
 inline int sixpack_get_bits(SixpackBitReader* reader, int n) {
+  if (n > 0 && reader->in_bits_left >= n) {
+    uint32_t first_is_top = static_cast<uint32_t>(reader->in_bits >> (64 - n));
+    reader->in_bits <<= n;
+    reader->in_bits_left -= n;
+    return reverse_bits(first_is_top, n);
+  }
   int value = 0;
   for (int i = 0; i < n; ++i) value |= sixpack_get_bit(reader) << i;
   return value;

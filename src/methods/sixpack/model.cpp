@@ -75,62 +75,81 @@ bool propagate_weights(SixpackModel* model, int a, int b) {
   return true;
 }
 
-void adapt_along_path(SixpackModel* model, const int16_t* nodes, int depth) {
-  int16_t* weight = model->weight;
+namespace {
+
+// Exchanges a (nodes[k]) with its uncle b, the other child of nodes[k - 2].
+// Returns c, a's former sibling, which stays under nodes[k - 1].
+int exchange_with_uncle(SixpackModel* model, SixpackPath path, int k) {
   int16_t* left = model->left_child;
   int16_t* right = model->right_child;
-  int leaf = nodes[depth];
+  int a = path.nodes[k];
+  int ua = path.nodes[k - 1];
+  int uua = path.nodes[k - 2];
+  int b = path.siblings[k - 1];
+  if (left[uua] == b)
+    left[uua] = static_cast<int16_t>(a);
+  else
+    right[uua] = static_cast<int16_t>(a);
+  if (left[ua] == a)
+    left[ua] = static_cast<int16_t>(b);
+  else
+    right[ua] = static_cast<int16_t>(b);
+  model->parent[b] = static_cast<int16_t>(ua);
+  model->parent[a] = static_cast<int16_t>(uua);
+  path.siblings[k - 1] = static_cast<int16_t>(a);
+  return path.siblings[k];
+}
+
+// The adaptation step by step: the whole upward pass, the halving, then each
+// exchange followed by a full pass of its own.
+void adapt_with_halving(SixpackModel* model, SixpackPath path) {
+  int16_t* weight = model->weight;
+  for (int k = path.depth; k >= 1; --k)
+    weight[path.nodes[k - 1]] = wrap_sum(weight[path.nodes[k]], weight[path.siblings[k]]);
+  halve_weights(weight);
+  for (int k = path.depth; k >= 2; --k) {
+    int a = path.nodes[k];
+    int b = path.siblings[k - 1];
+    if (weight[a] <= weight[b]) continue;
+    int c = exchange_with_uncle(model, path, k);
+    propagate_weights(model, b, c);
+  }
+}
+
+}  // namespace
+
+void adapt_along_path(SixpackModel* model, SixpackPath path) {
+  int16_t* weight = model->weight;
+  const int16_t* nodes = path.nodes;
+  const int16_t* siblings = path.siblings;
+  int leaf = nodes[path.depth];
   weight[leaf] = wrap_sum(weight[leaf], 1);
   // A child of the root only counts: no pass, no halving test, no swap.
-  if (depth == 1) return;
-
-  // The upward pass, along the known path.
-  int16_t sum = weight[leaf];
-  for (int i = depth - 1; i >= 0; --i) {
-    sum = wrap_sum(sum, weight[sibling_of(model, nodes[i + 1], nodes[i])]);
-    weight[nodes[i]] = sum;
+  if (path.depth == 1) return;
+  if (wrap_sum(weight[leaf], path.sibling_weights) == kHalvingWeight) {
+    adapt_with_halving(model, path);
+    return;
   }
-  bool halved = false;
-  if (weight[kSixpackRoot] == kHalvingWeight) {
-    halve_weights(weight);
-    halved = true;
-  }
-
-  // Each node on the path against its uncle, from the leaf up to the last one
-  // whose grandparent is the root.
-  for (int k = depth; k >= 2; --k) {
-    int a = nodes[k];
-    int ua = nodes[k - 1];
-    int uua = nodes[k - 2];
-    int b = sibling_of(model, ua, uua);
-    if (weight[a] <= weight[b]) continue;
-    if (left[uua] == b)
-      left[uua] = static_cast<int16_t>(a);
-    else
-      right[uua] = static_cast<int16_t>(a);
-    int c;
-    if (left[ua] == a) {
-      left[ua] = static_cast<int16_t>(b);
-      c = right[ua];
-    } else {
-      right[ua] = static_cast<int16_t>(b);
-      c = left[ua];
+  // Without a halving, the upward pass and the exchanges can share one sweep
+  // from the leaf up: each sum is taken before the node's own test, an
+  // exchange keeps the total under the grandparent, so every node above gets
+  // the sum the separate pass would give, and only the parent's weight changes.
+  int16_t carried = weight[leaf];  // weight of nodes[k], kept out of memory
+  for (int k = path.depth; k >= 2; --k) {
+    int16_t sum = wrap_sum(carried, weight[siblings[k]]);
+    int b = siblings[k - 1];
+    if (carried > weight[b]) {
+      int c = exchange_with_uncle(model, path, k);
+      sum = wrap_sum(weight[b], weight[c]);
     }
-    model->parent[b] = static_cast<int16_t>(ua);
-    model->parent[a] = static_cast<int16_t>(uua);
-    if (halved) {
-      propagate_weights(model, b, c);
-    } else {
-      // The pass left every sum on the path exact, and the exchange keeps the
-      // total under uua: only ua's weight changes, the root keeps a weight
-      // that is not 2000, so the full pass would halve nothing.
-      weight[ua] = wrap_sum(weight[b], weight[c]);
-    }
+    weight[nodes[k - 1]] = sum;
+    carried = sum;
   }
+  weight[kSixpackRoot] = wrap_sum(carried, weight[siblings[1]]);
 }
 
 void adapt_model(SixpackModel* model, int symbol) {
   int16_t nodes[kSixpackMaxDepth + 1];
-  int first = trace_symbol_path(model, symbol, nodes);
-  adapt_along_path(model, nodes + first, kSixpackMaxDepth - first);
+  int16_t siblings[kSixpackMaxDepth + 1];
+  adapt_along_path(model, trace_symbol_path(model, symbol, nodes, siblings));
 }

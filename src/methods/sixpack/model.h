@@ -50,9 +50,19 @@ void sixpack_model_release(SixpackModel* model);
 // The initial tree (complete, every weight 1) and the range values.
 void init_sixpack_model(SixpackModel* model);
 
-// Adaptation after `symbol`, given its path: nodes[0] is the root, nodes[depth]
-// the symbol's leaf.
-void adapt_along_path(SixpackModel* model, const int16_t* nodes, int depth);
+// The path of one symbol: nodes[0] is the root, nodes[depth] the symbol's
+// leaf, and siblings[k] the other child of nodes[k - 1] (k >= 1).
+// sibling_weights is the wrapping sum of the siblings' weights, which tells
+// before the upward pass whether it will end on the halving weight.
+struct SixpackPath {
+  int16_t* nodes;
+  int16_t* siblings;
+  int depth;
+  int sibling_weights;
+};
+
+// Adaptation after the symbol whose path is given; the path is scratch.
+void adapt_along_path(SixpackModel* model, SixpackPath path);
 // The same, finding the path from the parent links.
 void adapt_model(SixpackModel* model, int symbol);
 // Rewrites the weights from a's parent up to the root (b is a's sibling) and
@@ -62,40 +72,55 @@ bool propagate_weights(SixpackModel* model, int a, int b);
 // Takes one bit per call of get_bit() (0 or 1) from the root down, adapts the
 // model and returns the symbol.
 template <class GetBit>
-inline int decode_symbol(SixpackModel* model, GetBit&& get_bit) {
+__attribute__((always_inline)) inline int decode_symbol(SixpackModel* model, GetBit&& get_bit) {
   int16_t nodes[kSixpackMaxDepth + 1];
+  int16_t siblings[kSixpackMaxDepth + 1];
   const int16_t* child = model->left_child;
+  const int16_t* weight = model->weight;
   int n = kSixpackRoot;
   int depth = 0;
+  int sibling_weights = 0;
   nodes[0] = static_cast<int16_t>(n);
   while (n <= kSixpackLastInner) {
-    n = child[n + get_bit() * kSixpackFirstLeaf];
-    nodes[++depth] = static_cast<int16_t>(n);
+    int bit = get_bit();
+    ++depth;
+    int sibling = child[n + (bit ^ 1) * kSixpackFirstLeaf];
+    siblings[depth] = static_cast<int16_t>(sibling);
+    sibling_weights += weight[sibling];
+    n = child[n + bit * kSixpackFirstLeaf];
+    nodes[depth] = static_cast<int16_t>(n);
   }
-  adapt_along_path(model, nodes, depth);
+  adapt_along_path(model, {nodes, siblings, depth, sibling_weights});
   return n - kSixpackFirstLeaf;
 }
 
-// Fills the path of `symbol` into nodes[first..kSixpackMaxDepth], the root at
-// `first` and the leaf last, following the parent links; returns first.
-inline int trace_symbol_path(const SixpackModel* model, int symbol, int16_t* nodes) {
+// Fills the path of `symbol` into nodes[first..kSixpackMaxDepth] (the root at
+// `first`, the leaf last) and the siblings beside it, following the parent
+// links; returns the path.
+inline SixpackPath trace_symbol_path(const SixpackModel* model, int symbol, int16_t* nodes,
+                                     int16_t* siblings) {
   int first = kSixpackMaxDepth;
   int a = symbol + kSixpackFirstLeaf;
+  int sibling_weights = 0;
   nodes[first] = static_cast<int16_t>(a);
   while (a != kSixpackRoot) {
-    a = model->parent[a];
-    nodes[--first] = static_cast<int16_t>(a);
+    int up = model->parent[a];
+    int sibling = model->left_child[up] ^ model->right_child[up] ^ a;
+    siblings[first] = static_cast<int16_t>(sibling);
+    sibling_weights += model->weight[sibling];
+    nodes[--first] = static_cast<int16_t>(up);
+    a = up;
   }
-  return first;
+  return {nodes + first, siblings + first, kSixpackMaxDepth - first, sibling_weights};
 }
 
 // Hands the symbol's bits to put_bit(bit), root's branch first, then adapts.
 template <class PutBit>
 inline void encode_symbol(SixpackModel* model, PutBit&& put_bit, int symbol) {
   int16_t nodes[kSixpackMaxDepth + 1];
-  int first = trace_symbol_path(model, symbol, nodes);
-  const int16_t* path = nodes + first;
-  int depth = kSixpackMaxDepth - first;
-  for (int i = 0; i < depth; ++i) put_bit(model->right_child[path[i]] == path[i + 1] ? 1 : 0);
-  adapt_along_path(model, path, depth);
+  int16_t siblings[kSixpackMaxDepth + 1];
+  SixpackPath path = trace_symbol_path(model, symbol, nodes, siblings);
+  for (int k = 1; k <= path.depth; ++k)
+    put_bit(model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1 : 0);
+  adapt_along_path(model, path);
 }

@@ -1,0 +1,142 @@
+// Method 0: decode and compress throughput (MB/s of uncompressed bytes) and the
+// compression ratio, on text-like and on random data generated here.
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "methods/sixpack/compressor.h"
+#include "methods/sixpack/decoder.h"
+
+namespace {
+
+constexpr size_t kInputSize = 4 << 20;
+
+// Prose-like lines: words of a fixed vocabulary drawn with a Zipf-like skew,
+// capitals after a full stop, commas, line ends near 72 columns.
+std::vector<uint8_t> make_text(size_t size) {
+  std::mt19937 rng(1234);
+  std::vector<std::string> words;
+  std::uniform_int_distribution<int> length(2, 9), letter(0, 25);
+  for (int i = 0; i < 3000; ++i) {
+    std::string w;
+    for (int n = length(rng); n > 0; --n) w += static_cast<char>('a' + letter(rng));
+    words.push_back(w);
+  }
+  std::vector<double> weights;
+  for (size_t i = 0; i < words.size(); ++i) weights.push_back(1.0 / static_cast<double>(i + 1));
+  std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
+  std::uniform_int_distribution<int> punct(0, 15);
+  std::vector<uint8_t> text;
+  size_t column = 0;
+  bool capital = true;
+  while (text.size() < size) {
+    std::string w = words[pick(rng)];
+    if (capital) w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    capital = false;
+    int p = punct(rng);
+    if (p == 0) {
+      w += '.';
+      capital = true;
+    } else if (p == 1) {
+      w += ',';
+    }
+    if (column + w.size() > 72) {
+      text.push_back('\n');
+      column = 0;
+    } else if (column > 0) {
+      text.push_back(' ');
+      ++column;
+    }
+    text.insert(text.end(), w.begin(), w.end());
+    column += w.size();
+  }
+  text.resize(size);
+  return text;
+}
+
+std::vector<uint8_t> make_random(size_t size) {
+  std::mt19937_64 rng(99);
+  std::vector<uint8_t> data(size);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+  return data;
+}
+
+const std::vector<uint8_t>& input_for(int kind) {
+  static const std::vector<uint8_t> text = make_text(kInputSize);
+  static const std::vector<uint8_t> random = make_random(kInputSize);
+  return kind == 0 ? text : random;
+}
+
+// A sink that keeps nothing: the decoder's own speed, not the copying.
+struct NullSink {
+  OutStream out;
+  uint8_t buffer[16384];
+  size_t total;
+};
+void null_drain(OutStream* out) {
+  NullSink* sink = static_cast<NullSink*>(out->context);
+  sink->total += static_cast<size_t>(out->next - sink->buffer);
+  out->next = sink->buffer;
+}
+void null_sink_init(NullSink* sink) {
+  sink->total = 0;
+  sink->out = {sink->buffer, sink->buffer + sizeof sink->buffer, null_drain, sink};
+}
+
+void BM_SixpackCompress(benchmark::State& state) {
+  const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> stream;
+  for (auto _ : state) {
+    compress_sixpack_buffer(input, &stream);
+    benchmark::DoNotOptimize(stream.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
+  state.SetLabel(state.range(0) == 0 ? "text" : "random");
+}
+
+void BM_SixpackDecode(benchmark::State& state) {
+  const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> stream;
+  compress_sixpack_buffer(input, &stream);
+  // The stream must come back exactly before its speed means anything.
+  {
+    SixpackModel model;
+    sixpack_model_allocate(&model);
+    MemoryInStream in;
+    memory_in_init(&in, stream.data(), stream.size());
+    MemoryOutStream out;
+    memory_out_init(&out, input.size() + 1);
+    int16_t status = expand_sixpack_stream(&in.in, &out.out, &model);
+    bool same = status == kSixpackComplete && memory_out_size(&out) == input.size() &&
+                std::equal(input.begin(), input.end(), out.data);
+    memory_out_release(&out);
+    sixpack_model_release(&model);
+    if (!same) {
+      state.SkipWithError("round trip differs");
+      return;
+    }
+  }
+  SixpackModel model;
+  sixpack_model_allocate(&model);
+  for (auto _ : state) {
+    MemoryInStream in;
+    memory_in_init(&in, stream.data(), stream.size());
+    NullSink sink;
+    null_sink_init(&sink);
+    expand_sixpack_stream(&in.in, &sink.out, &model);
+    benchmark::DoNotOptimize(sink.total);
+  }
+  sixpack_model_release(&model);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
+  state.SetLabel(state.range(0) == 0 ? "text" : "random");
+}
+
+BENCHMARK(BM_SixpackDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixpackCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
