@@ -67,8 +67,6 @@ TEST_F(CliPack, CommentFileAndArchiveOnly) {
   ProgramResult p = pack({output(), input("a.txt", "x"), "--comment-file", input("c.txt", comment),
                           "--archive-only"});
   ASSERT_EQ(p.status, 0) << p.err;
-  TempDir check;
-  check.write("x", Bytes{});
   std::string archive = programs_.read("out.sfx");
   ASSERT_GE(archive.size(), 36u);
   EXPECT_EQ(archive.substr(0, 6), std::string("TOVRA\0", 6));
@@ -132,6 +130,61 @@ TEST_F(CliPack, DecodeCommandReportsTheDecoderResult) {
   EXPECT_FALSE(inputs_.exists("other.bin"));
   d = run_program(cli_program(), {"decode", "x1", "rle.bin", "other.bin"}, inputs_.path());
   EXPECT_EQ(d.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using CliArchive = CliPack;
+
+TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
+  ProgramResult p = pack({output(), input("notes.txt", sample_text()), input("longname.html", "h"),
+                          "--method", "rle2", "--comment", "About\n"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("Comment: About\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("longname.html"), std::string::npos);
+  EXPECT_NE(list.out.find("longname.htm\n"), std::string::npos);
+  EXPECT_NE(list.out.find("2 members\n"), std::string::npos);
+
+  ProgramResult test = run_program(cli_program(), {"test", output()}, inputs_.path());
+  EXPECT_EQ(test.status, 0) << test.out;
+  EXPECT_NE(test.out.find("2 members tested, 0 failed\n"), std::string::npos) << test.out;
+
+  ProgramResult ex =
+      run_program(cli_program(), {"extract", output(), "-C", work_.path("into"), "-y"}, inputs_.path());
+  EXPECT_EQ(ex.status, 0) << ex.out;
+  EXPECT_EQ(work_.read("into/notes.txt"), sample_text());
+  EXPECT_EQ(work_.read("into/longname.htm"), "h");
+  EXPECT_EQ(files(), std::set<std::string>{"into"});
+
+  // An archive written alone is found at offset 0; a pattern picks members.
+  ASSERT_EQ(pack({programs_.path("alone.tva"), input("a.txt", "A"), input("b.dat", "B"),
+                  "--archive-only"})
+                .status,
+            0);
+  ex = run_program(cli_program(), {"extract", programs_.path("alone.tva"), "*.dat", "-C", work_.path("x")},
+                   inputs_.path());
+  EXPECT_EQ(ex.status, 0) << ex.out;
+  EXPECT_EQ(work_.read("x/b.dat"), "B");
+  EXPECT_FALSE(work_.exists("x/a.txt"));
+}
+
+TEST_F(CliArchive, TestReportsDamage) {
+  ArchiveSpec spec = plain_archive({stored_member("a.txt", "good"), stored_member("b.txt", "bad")});
+  MemberRecord bad = stored_member("b.txt", "bad");
+  bad.stored_checksum = 99;
+  spec.body = build_library({stored_member("a.txt", "good"), bad});
+  std::string sfx = make_sfx(spec);
+  ProgramResult test = run_program(cli_program(), {"test", sfx}, inputs_.path());
+  EXPECT_EQ(test.status, 1);
+  EXPECT_NE(test.out.find("ok     a.txt\n"), std::string::npos) << test.out;
+  EXPECT_NE(test.out.find("FAILED b.txt: the stored checksum does not match\n"), std::string::npos);
+  ProgramResult none = run_program(cli_program(), {"list", sfx_program()}, inputs_.path());
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("holds no TOVRA archive"), std::string::npos);
 }
 
 }  // namespace

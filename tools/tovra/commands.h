@@ -8,6 +8,7 @@
 void add_pack_command(CLI::App& app);
 void add_decode_command(CLI::App& app);
 void add_encode_command(CLI::App& app);
+void add_archive_commands(CLI::App& app);
 
 // Member and solid methods by the names the CLI accepts: "stored" (-1),
 // "sixpack" (0), "rle1" (1), "rle2" (2). Empty when the name is unknown.

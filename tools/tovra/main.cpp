@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   add_pack_command(app);
   add_decode_command(app);
   add_encode_command(app);
+  add_archive_commands(app);
   CLI11_PARSE(app, argc, argv);
   return app.get_subcommands().empty() ? 1 : 0;
 }

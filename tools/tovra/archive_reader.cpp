@@ -1,0 +1,139 @@
+#include "tovra/archive_reader.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "methods/registry.h"
+
+bool read_whole_file(const std::string& path, Bytes* out) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::optional<OpenedArchive> open_archive(const std::string& path, std::string* error) {
+  Bytes file;
+  if (!read_whole_file(path, &file)) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  const char* magic = archive_magic();
+  int64_t offset = -1;
+  if (file.size() >= kMagicFieldSize && memcmp(file.data(), magic, kMagicLength) == 0 &&
+      file[kMagicLength] == 0) {
+    offset = 0;
+  } else {
+    offset = find_magic_from_scan_start(file);
+  }
+  if (offset < 0) {
+    *error = path + " holds no TOVRA archive";
+    return std::nullopt;
+  }
+  size_t at = static_cast<size_t>(offset);
+  if (file.size() - at < kArchiveHeaderSize || file[at + kMagicLength] != 0) {
+    *error = path + ": the archive header at offset " + std::to_string(offset) + " is damaged";
+    return std::nullopt;
+  }
+  const uint8_t* h = file.data() + at;
+  OpenedArchive a;
+  a.offset = offset;
+  a.version = read_i32le(h + kHeaderVersion);
+  a.flags = read_u32le(h + kHeaderFlags);
+  a.solid_method = read_i16le(h + kHeaderSolidMethod);
+  a.body_checksum = read_u32le(h + kHeaderBodyChecksum);
+  a.check_body = read_u32le(h + kHeaderCheckBody);
+  if (a.version != kArchiveVersion) {
+    *error = path + ": archive version " + std::to_string(a.version) + ", only 3 is read";
+    return std::nullopt;
+  }
+  int32_t comment_length = read_i32le(h + kHeaderCommentLength);
+  size_t body = at + kArchiveHeaderSize;
+  if (comment_length > 0) {
+    size_t n = std::min(static_cast<size_t>(comment_length), file.size() - body);
+    a.comment.assign(file.begin() + static_cast<std::ptrdiff_t>(body),
+                     file.begin() + static_cast<std::ptrdiff_t>(body + n));
+    body += n;
+  }
+  a.body.assign(file.begin() + static_cast<std::ptrdiff_t>(body), file.end());
+  return a;
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::error_code error;
+  std::string base = std::filesystem::temp_directory_path(error).string();
+  if (base.empty()) base = "/tmp";
+  std::string pattern = base + "/tovra-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) return;
+  previous_ = std::filesystem::current_path(error).string();
+  std::filesystem::current_path(buffer.data(), error);
+  if (error) {
+    rmdir(buffer.data());
+    return;
+  }
+  path_ = buffer.data();
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  if (path_.empty()) return;
+  std::error_code error;
+  std::filesystem::current_path(previous_, error);
+  std::filesystem::remove_all(path_, error);
+}
+
+bool decode_bytes(int16_t method, const Bytes& input, Bytes* output) {
+  {
+    std::ofstream out("stream.bin", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+  }
+  remove("decoded.bin");
+  int16_t result = decode_file(method, "stream.bin", "decoded.bin");
+  output->clear();
+  read_whole_file("decoded.bin", output);
+  remove("stream.bin");
+  remove("decoded.bin");
+  return result == 0;
+}
+
+std::vector<ListedMember> read_library(const Bytes& library, bool* corrupt) {
+  std::vector<ListedMember> members;
+  *corrupt = false;
+  size_t at = 0;
+  while (at < library.size()) {
+    if (library.size() - at < kMemberHeaderSize) {
+      *corrupt = true;
+      break;
+    }
+    const uint8_t* r = library.data() + at;
+    ListedMember m;
+    m.name.assign(reinterpret_cast<const char*>(r + kMemberName),
+                  strnlen(reinterpret_cast<const char*>(r + kMemberName), kMemberNameSize));
+    m.method = read_i32le(r + kMemberMethod);
+    m.stored_size = read_i32le(r + kMemberStoredSize);
+    m.stored_checksum = read_u32le(r + kMemberStoredChecksum);
+    m.check_stored = read_u32le(r + kMemberCheckStored);
+    m.content_checksum = read_u32le(r + kMemberContentChecksum);
+    m.check_content = read_u32le(r + kMemberCheckContent);
+    at += kMemberHeaderSize;
+    if (m.stored_size < 0) {
+      *corrupt = true;
+      break;
+    }
+    size_t n = std::min(static_cast<size_t>(m.stored_size), library.size() - at);
+    m.stored.assign(library.begin() + static_cast<std::ptrdiff_t>(at),
+                    library.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += static_cast<size_t>(m.stored_size);
+    if (n < static_cast<size_t>(m.stored_size)) *corrupt = true;
+    members.push_back(std::move(m));
+  }
+  return members;
+}
