@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "driver/format.h"
 #include "driver/platform.h"
 
 int32_t prompts_enabled = 1;
@@ -34,23 +35,22 @@ void console_printf(const char* format, ...) {
   char small[512];
   va_list args;
   va_start(args, format);
-  int needed = vsnprintf(small, sizeof small, format, args);
+  size_t needed = format_text_v(small, sizeof small, format, args);
   va_end(args);
-  if (needed < 0) return;
-  if (static_cast<size_t>(needed) < sizeof small) {
-    console_write(small, static_cast<size_t>(needed));
+  if (needed < sizeof small) {
+    console_write(small, needed);
     return;
   }
   // Long paths: format again into a buffer of the right size.
-  char* large = static_cast<char*>(malloc(static_cast<size_t>(needed) + 1));
+  char* large = static_cast<char*>(malloc(needed + 1));
   if (large == nullptr) {
     console_write(small, sizeof small - 1);
     return;
   }
   va_start(args, format);
-  vsnprintf(large, static_cast<size_t>(needed) + 1, format, args);
+  format_text_v(large, needed + 1, format, args);
   va_end(args);
-  console_write(large, static_cast<size_t>(needed));
+  console_write(large, needed);
   free(large);
 }
 

@@ -8,6 +8,7 @@
 #include "archive/format.h"
 #include "driver/cleanup.h"
 #include "driver/console.h"
+#include "driver/format.h"
 #include "driver/dos_path.h"
 #include "driver/temp_names.h"
 #include "driver/wildcard.h"
@@ -202,7 +203,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
 
     if (file_exists(output) != 0) {
       char question[kDosPathSize + 16];
-      snprintf(question, sizeof question, "Overwrite %s", output);
+      format_text(question, sizeof question, "Overwrite %s", output);
       if (ask_yes_no(question, 1) == 0) {
         set_reserved_output_name("");
         if (!pass_over(lib, m.stored_size)) break;
@@ -210,7 +211,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
       }
     }
     char line[kDosPathSize + 32];
-    snprintf(line, sizeof line, "\r           Extracting %s\r", output);
+    format_text(line, sizeof line, "\r           Extracting %s\r", output);
     print_message(line);
 
     cleanup_watch_output(output);
@@ -231,7 +232,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
     }
     if (outcome == Outcome::kFailed) any_failed = true;
 
-    snprintf(line, sizeof line, "\r           Extracted  %s\n", output);
+    format_text(line, sizeof line, "\r           Extracted  %s\n", output);
     print_message(line);
   }
   fclose(lib);

@@ -8,6 +8,7 @@
 #include "archive/scan.h"
 #include "driver/cleanup.h"
 #include "driver/console.h"
+#include "driver/format.h"
 #include "driver/members.h"
 #include "driver/temp_names.h"
 #include "methods/registry.h"
@@ -147,7 +148,7 @@ int16_t check_archive_header(const char* path, uint8_t* header, int32_t offset) 
   if (n != kArchiveHeaderSize || memcmp(header + kHeaderMagic, archive_magic(), kMagicLength) != 0 ||
       header[kHeaderMagic + kMagicLength] != '\0') {
     char text[64];
-    snprintf(text, sizeof text, "File is not a %s archive", archive_magic());
+    format_text(text, sizeof text, "File is not a %s archive", archive_magic());
     report_error(text);
     return 1;
   }

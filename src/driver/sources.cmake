@@ -1,5 +1,6 @@
 list(APPEND TOVRA_DECODE_SOURCES
   src/driver/console.cpp
+  src/driver/format.cpp
   src/driver/cleanup.cpp
   src/driver/temp_names.cpp
   src/driver/platform.cpp

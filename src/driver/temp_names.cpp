@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "driver/cleanup.h"
+#include "driver/format.h"
 #include "driver/platform.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool usable(const char* name) {
 char* make_temp_name() {
   int32_t value = counter;
   counter = counter + 1;
-  snprintf(shared_name, sizeof shared_name, "%ld.tmp", static_cast<long>(value));
+  format_text(shared_name, sizeof shared_name, "%ld.tmp", static_cast<long>(value));
   counter = counter % kTempNameCycle;
   return shared_name;
 }
