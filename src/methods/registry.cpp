@@ -1,8 +1,10 @@
 #include "methods/registry.h"
 
 #include "methods/analyze.h"
+#include "methods/history/history_decoder.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/rle/rle_decoder.h"
+#include "methods/window/window_decoder.h"
 
 namespace {
 
@@ -16,10 +18,10 @@ const Method kMethods[] = {
     {kMethodSixpack, "-SIXPACK-", decode_sixpack},
     {kMethodZeroEscapeRle, "-MOXRLE -", decode_zero_escape_rle},
     {kMethodEscapeByteRle, "-MOXRLE2-", decode_escape_byte_rle},
-    {kMethodWindow, "-ZPW003 -", nullptr},
-    {kMethodHistory, "-ZPW004A-", nullptr},
-    {kMethodLiteralHistory, "-ZPW004B-", nullptr},
-    {kMethodCodedWindow, "-ZPW005 -", nullptr},
+    {kMethodWindow, "-ZPW003 -", decode_window},
+    {kMethodHistory, "-ZPW004A-", decode_history},
+    {kMethodLiteralHistory, "-ZPW004B-", decode_literal_history},
+    {kMethodCodedWindow, "-ZPW005 -", decode_coded_window},
     {kMethodAnalyze, "-ANALYZE-", decode_analyze},
     {kMethodStored, "-SOLID  -", nullptr},
 };

@@ -1,0 +1,101 @@
+#include "methods/bit_file.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "driver/cleanup.h"
+#include "driver/console.h"
+
+namespace {
+
+constexpr uint32_t kBufferBits = 64;
+// padding once a delivered bit came from past the end: above any count.
+constexpr uint32_t kPastEnd = kBufferBits + 1;
+
+}  // namespace
+
+void bit_reader_init(BitReader* reader, InStream* in) {
+  reader->bits = 0;
+  reader->count = 0;
+  reader->padding = 0;
+  reader->ended = false;
+  reader->in = in;
+}
+
+bool bit_reader_next_block(BitReader* reader) {
+  if (!reader->ended) {
+    if (reader->in->refill(reader->in)) return true;
+    reader->ended = true;
+  }
+  // count < 64 here, so the shift is defined.
+  reader->bits |= ~uint64_t{0} >> reader->count;
+  // Before and after, padding <= count exactly when no bit from past the end
+  // has been delivered; past that point the figure no longer matters.
+  uint32_t padding = reader->padding + (kBufferBits - reader->count);
+  reader->padding = padding > kBufferBits ? kPastEnd : padding;
+  reader->count = kBufferBits;
+  return false;
+}
+
+uint32_t bits_read(BitReader* reader, int32_t n) {
+  uint32_t value = 0;
+  while (n > 0) {
+    uint32_t part = n < 32 ? static_cast<uint32_t>(n) : 32;
+    bits_refill(reader);
+    value = static_cast<uint32_t>((uint64_t{value} << part) | bits_take(reader, part));
+    n -= static_cast<int32_t>(part);
+  }
+  return value;
+}
+
+struct BitFile {
+  FileInStream stream;
+  BitReader reader;
+};
+
+BitFile* open_bit_file(const char* path, const char* mode) {
+  BitFile* file = static_cast<BitFile*>(malloc(sizeof(BitFile)));
+  if (file == nullptr) return nullptr;
+  FILE* handle = fopen(path, mode);
+  if (handle == nullptr) {
+    free(file);
+    return nullptr;
+  }
+  file_in_init(&file->stream, handle);
+  bit_reader_init(&file->reader, &file->stream.in);
+  return file;
+}
+
+int16_t read_bit(BitFile* file) { return static_cast<int16_t>(bits_read(&file->reader, 1)); }
+
+uint32_t read_bits(int16_t n, BitFile* file) { return bits_read(&file->reader, n); }
+
+bool bit_file_past_end(const BitFile* file) { return bits_past_end(&file->reader); }
+
+BitReader* bit_file_reader(BitFile* file) { return &file->reader; }
+
+void close_bit_file(BitFile* file) {
+  fclose(file->stream.file);
+  free(file);
+}
+
+int16_t decode_bit_file(const char* source, const char* destination, BitStreamDecoder decode) {
+  BitFile* in = open_bit_file(source, "rb");
+  if (in == nullptr) {
+    console_printf("Error: file %s cannot be opened for read\n", source);
+    return 1;
+  }
+  FILE* out = open_destination(destination);
+  if (out == nullptr) {
+    console_printf("Error: file %s cannot be opened for write\n", destination);
+    close_bit_file(in);
+    return 1;
+  }
+  FileOutStream writer;
+  file_out_init(&writer, out);
+  int16_t status = decode(bit_file_reader(in), &writer.out);
+  file_out_finish(&writer);
+  fclose(out);
+  close_bit_file(in);
+  return status;
+}

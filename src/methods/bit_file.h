@@ -1,0 +1,95 @@
+// Bit input of methods 3 to 6: the bits of a byte stream, the most significant
+// bit of each byte first, gathered into numbers whose first bit read is their
+// most significant. Past the end of the input every bit reads as 1; the reader
+// remembers when a delivered bit came from there, so a decoder can refuse the
+// token that took it.
+#pragma once
+
+#include <stdint.h>
+
+#include "methods/stream.h"
+
+// The reader that the decoder cores use, over any InStream.
+//
+// bits:    the buffered bits, the next one to deliver in bit 63; the bits below
+//          the buffered ones are 0.
+// count:   how many bits are buffered, 0 to 64.
+// padding: how many of the buffered bits, the last ones, are 1-bits from past
+//          the end of the input. A delivered bit came from past the end exactly
+//          when count < padding; refills keep that so (padding then stays 65).
+// ended:   the input has reported its end and is not asked again.
+struct BitReader {
+  uint64_t bits;
+  uint32_t count;
+  uint32_t padding;
+  bool ended;
+  InStream* in;
+};
+
+// A refill leaves at least this many bits buffered, so one refill covers a
+// whole token of any method (at most 1 + 15 + 15 bits).
+constexpr uint32_t kBitsAfterRefill = 57;
+
+void bit_reader_init(BitReader* reader, InStream* in);
+// The input buffer is used up: fetches the next block, or pads the bits with
+// 1-bits up to 64 when the input has ended. True when a byte is available.
+bool bit_reader_next_block(BitReader* reader);
+
+inline void bits_refill(BitReader* reader) {
+  InStream* in = reader->in;
+  while (reader->count < kBitsAfterRefill) {
+    if (in->next == in->end && !bit_reader_next_block(reader)) return;
+    reader->bits |= static_cast<uint64_t>(*in->next++) << (56 - reader->count);
+    reader->count += 8;
+  }
+}
+
+// The next n bits, 0 <= n <= 32; needs n bits buffered (bits_refill gives them).
+inline uint32_t bits_take(BitReader* reader, uint32_t n) {
+  // Two shifts, so that n = 0 gives 0 without a shift by 64.
+  uint32_t value = static_cast<uint32_t>((reader->bits >> (63 - n)) >> 1);
+  reader->bits <<= n;
+  reader->count -= n;
+  return value;
+}
+
+inline bool bits_past_end(const BitReader* reader) { return reader->count < reader->padding; }
+
+// The next n bits with refills as needed: 0 for n <= 0; above 32 all n bits are
+// consumed and the last 32 remain.
+uint32_t bits_read(BitReader* reader, int32_t n);
+
+// The streams of methods 3 to 6 open with a byte count below 2^31 and then
+// widths below 32, as fields of these sizes.
+constexpr int32_t kByteCountBits = 32;
+constexpr uint32_t kLargestByteCount = 0x7FFFFFFF;
+constexpr int32_t kWidthFieldBits = 8;
+constexpr uint32_t kWidthLimit = 32;
+
+// A reader of a whole file, as the decoder entries open their sources. It
+// reads the file in blocks of its own, not a character at a time.
+struct BitFile;
+
+// None (nullptr) when the record cannot be allocated or the file not opened;
+// nothing is printed and nothing stays allocated or open.
+BitFile* open_bit_file(const char* path, const char* mode);
+// The next bit, 0 or 1.
+int16_t read_bit(BitFile* file);
+// The next n bits as above.
+uint32_t read_bits(int16_t n, BitFile* file);
+// Whether any bit delivered so far came from past the end of the file.
+bool bit_file_past_end(const BitFile* file);
+// The reader under the record, for a decoder core.
+BitReader* bit_file_reader(BitFile* file);
+void close_bit_file(BitFile* file);
+
+// A decoder core of methods 3 to 6: 0 success, 1 failure with the message printed.
+using BitStreamDecoder = int16_t (*)(BitReader* in, OutStream* out);
+
+// The entry shape of methods 3 to 6: opens the source as a BitFile ("rb") and
+// creates or empties the destination, runs `decode` between them and closes
+// both. A source that does not open: "Error: file %s cannot be opened for
+// read\n", 1, the destination untouched. A destination that does not open:
+// "Error: file %s cannot be opened for write\n", 1. Otherwise the result of
+// `decode`; the destination keeps whatever it wrote.
+int16_t decode_bit_file(const char* source, const char* destination, BitStreamDecoder decode);

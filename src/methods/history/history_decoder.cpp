@@ -1,0 +1,83 @@
+#include "methods/history/history_decoder.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "driver/console.h"
+
+namespace {
+
+constexpr int32_t kProgressStep = 1024;
+
+const char kPrematureEnd[] = "Error: Premature EOF encountered in history code\n";
+const char kInvalidHeader[] = "Error: Invalid history stream header\n";
+
+int16_t fail(const char* line) {
+  console_write(line, strlen(line));
+  return 1;
+}
+
+int16_t decode_symbols(HistoryState* s, OutStream* out, int32_t total, HistoryRule rule) {
+  int32_t remaining = total;
+  int32_t mark = total;
+  while (remaining != 0) {
+    --remaining;
+    uint8_t byte = history_next(s, rule);
+    if (bits_past_end(s->input)) return fail(kPrematureEnd);
+    stream_put(out, byte);
+    if (remaining < mark) {
+      show_progress(total - remaining, total);
+      mark -= kProgressStep;
+    }
+  }
+  return 0;
+}
+
+int16_t decode_stream(BitReader* in, OutStream* out, HistoryRule rule) {
+  uint32_t count = bits_read(in, kByteCountBits);
+  HistoryState state;
+  if (history_setup(&state, in, count) != 0) return 1;
+  int16_t status = decode_symbols(&state, out, static_cast<int32_t>(count), rule);
+  history_release(&state);
+  return status;
+}
+
+}  // namespace
+
+int16_t history_setup(HistoryState* state, BitReader* input, uint32_t byte_count) {
+  uint32_t index_bits = bits_read(input, kWidthFieldBits);
+  if (bits_past_end(input)) return fail(kPrematureEnd);
+  if (byte_count > kLargestByteCount || index_bits >= kWidthLimit) return fail(kInvalidHeader);
+  uint16_t size = static_cast<uint16_t>(1u << index_bits);
+  // A size of 0 counts as memory refused.
+  uint8_t* table = size == 0 ? nullptr : static_cast<uint8_t*>(malloc(size));
+  if (table == nullptr) {
+    report_out_of_memory();
+    return 1;
+  }
+  for (uint32_t i = 0; i < size; ++i) table[i] = static_cast<uint8_t>(i);
+  state->cursor = 0;
+  state->index_bits = static_cast<int32_t>(index_bits);
+  state->table = table;
+  state->table_size = size;
+  state->input = input;
+  return 0;
+}
+
+void history_release(HistoryState* state) { free(state->table); }
+
+int16_t history_decode(BitReader* in, OutStream* out) {
+  return decode_stream(in, out, HistoryRule::kEveryByte);
+}
+
+int16_t literal_history_decode(BitReader* in, OutStream* out) {
+  return decode_stream(in, out, HistoryRule::kLiteralsOnly);
+}
+
+int16_t decode_history(const char* source, const char* destination) {
+  return decode_bit_file(source, destination, history_decode);
+}
+
+int16_t decode_literal_history(const char* source, const char* destination) {
+  return decode_bit_file(source, destination, literal_history_decode);
+}

@@ -1,0 +1,172 @@
+#include "methods/window/window_decoder.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "driver/cleanup.h"
+#include "driver/console.h"
+
+namespace {
+
+// Method 3 reads its flag bit, then either a literal or a position.
+constexpr uint32_t kFlagBits = 1;
+constexpr uint32_t kLiteralBits = 8;
+// Codes below this are literals; in method 6 a copy's code is its position plus this.
+constexpr uint32_t kLiteralCodes = 256;
+// Method 6 codes need room for the literals.
+constexpr uint32_t kCodedLeastWidth = 8;
+constexpr uint32_t kCodedMostWidth = 15;
+constexpr int32_t kProgressStep = 1024;
+
+const char kPrematureEnd[] = "Error: Premature EOF encountered in window code\n";
+const char kInvalidHeader[] = "Error: Invalid window stream header\n";
+const char kCopyTooLong[] = "Error: Window copy runs past the end of the data\n";
+
+int16_t fail(const char* line) {
+  console_write(line, strlen(line));
+  return 1;
+}
+
+// A buffer of a 16-bit size; a size of 0 counts as memory refused.
+uint8_t* allocate_or_end(uint16_t size) {
+  uint8_t* buffer = size == 0 ? nullptr : static_cast<uint8_t*>(malloc(size));
+  if (buffer == nullptr) {
+    report_out_of_memory();
+    end_run_with_failure();
+  }
+  return buffer;
+}
+
+inline int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// Gathers the copy at `position` into copy_buffer, hands it to `out`, then
+// appends it to the window.
+void window_copy(WindowState* s, OutStream* out, int32_t position) {
+  const int32_t length = s->copy_length;
+  const int32_t size = s->window_size;
+  uint8_t* const gathered = s->copy_buffer;
+  // The source runs from `position` to the window's end, wraps to 0 and, for a
+  // copy longer than the window, repeats with period window_size.
+  int32_t done = smaller(length, size - position);
+  memcpy(gathered, s->window + position, done);
+  if (done < length) {
+    int32_t n = smaller(length - done, position);
+    memcpy(gathered + done, s->window, n);
+    done += n;
+  }
+  while (done < length) {
+    // done is a multiple of size from here: the gathered bytes so far repeat
+    // in the same phase, so the block can double each time.
+    int32_t block = smaller(length - done, done);
+    memcpy(gathered + done, gathered, block);
+    done += block;
+  }
+  stream_write(out, gathered, length);
+
+  // Only the last window_size bytes of a long copy stay in the window.
+  int32_t from = length > size ? length - size : 0;
+  int32_t at = (s->write_pos + from) % size;
+  while (from < length) {
+    int32_t n = smaller(length - from, size - at);
+    memcpy(s->window + at, gathered + from, n);
+    from += n;
+    at += n;
+    if (at == size) at = 0;
+  }
+  s->write_pos = at;
+}
+
+int16_t decode_tokens(WindowState* s, OutStream* out, int32_t total, WindowCoding coding) {
+  BitReader* in = s->input;
+  const uint32_t position_bits = s->position_bits;
+  const uint32_t length_bits = s->length_bits;
+  int32_t remaining = total;
+  int32_t mark = total;
+  while (remaining != 0) {
+    if (remaining < mark) {
+      mark -= kProgressStep;
+      show_progress(total - remaining, total);
+    }
+    // A whole token fits in one refill. Method 3 tokens are mapped onto the
+    // codes of method 6: a literal is its byte, a copy its position + 256.
+    bits_refill(in);
+    uint32_t code;
+    if (coding == WindowCoding::kCoded)
+      code = bits_take(in, position_bits);
+    else if (bits_take(in, kFlagBits) != 0)
+      code = bits_take(in, kLiteralBits);
+    else
+      code = kLiteralCodes + bits_take(in, position_bits);
+    if (code < kLiteralCodes) {
+      if (bits_past_end(in)) return fail(kPrematureEnd);
+      uint8_t byte = static_cast<uint8_t>(code);
+      stream_put(out, byte);
+      window_put(s, byte);
+      --remaining;
+      continue;
+    }
+    s->copy_length = static_cast<int32_t>(bits_take(in, length_bits));
+    if (bits_past_end(in)) return fail(kPrematureEnd);
+    if (s->copy_length > remaining) return fail(kCopyTooLong);
+    window_copy(s, out, static_cast<int32_t>(code - kLiteralCodes));
+    remaining -= s->copy_length;
+  }
+  return 0;
+}
+
+int16_t decode_stream(BitReader* in, OutStream* out, WindowCoding coding) {
+  uint32_t count = bits_read(in, kByteCountBits);
+  WindowState state;
+  if (window_setup(&state, in, count, coding) != 0) return 1;
+  int16_t status = decode_tokens(&state, out, static_cast<int32_t>(count), coding);
+  window_release(&state);
+  return status;
+}
+
+}  // namespace
+
+int16_t window_setup(WindowState* state, BitReader* input, uint32_t byte_count,
+                     WindowCoding coding) {
+  uint32_t position_bits = bits_read(input, kWidthFieldBits);
+  uint32_t length_bits = bits_read(input, kWidthFieldBits);
+  if (bits_past_end(input)) return fail(kPrematureEnd);
+  bool coded = coding == WindowCoding::kCoded;
+  if (byte_count > kLargestByteCount || position_bits >= kWidthLimit ||
+      length_bits >= kWidthLimit ||
+      (coded && (position_bits < kCodedLeastWidth || position_bits > kCodedMostWidth)))
+    return fail(kInvalidHeader);
+  uint16_t window_size = static_cast<uint16_t>((1u << position_bits) - (coded ? kLiteralCodes : 0));
+  uint16_t copy_size = static_cast<uint16_t>(1u << length_bits);
+  state->position_bits = static_cast<int32_t>(position_bits);
+  state->length_bits = static_cast<int32_t>(length_bits);
+  state->window_size = window_size;
+  state->copy_size = copy_size;
+  state->window = allocate_or_end(window_size);
+  state->copy_buffer = allocate_or_end(copy_size);
+  state->write_pos = 0;
+  state->copy_length = 0;
+  state->input = input;
+  memset(state->window, 0, window_size);
+  return 0;
+}
+
+void window_release(WindowState* state) {
+  free(state->window);
+  free(state->copy_buffer);
+}
+
+int16_t window_decode(BitReader* in, OutStream* out) {
+  return decode_stream(in, out, WindowCoding::kFlagged);
+}
+
+int16_t coded_window_decode(BitReader* in, OutStream* out) {
+  return decode_stream(in, out, WindowCoding::kCoded);
+}
+
+int16_t decode_window(const char* source, const char* destination) {
+  return decode_bit_file(source, destination, window_decode);
+}
+
+int16_t decode_coded_window(const char* source, const char* destination) {
+  return decode_bit_file(source, destination, coded_window_decode);
+}
