@@ -64,7 +64,7 @@ constexpr size_t kFastRoom = 256;
 // Nonzero when one of the eight bytes of `word` is 00.
 inline uint64_t zero_byte_in(uint64_t word) { return (word - kByteOnes) & ~word & kByteHighs; }
 
-inline size_t smallest(size_t a, size_t b) { return a < b ? a : b; }
+inline uint64_t smallest(uint64_t a, uint64_t b) { return a < b ? a : b; }
 
 // Decodes at most `quiet` tokens straight from the input buffer into the
 // output buffer, while a whole token is sure to be buffered and to fit. Stops
@@ -82,7 +82,8 @@ uint64_t decode_buffered(InStream* in, OutStream* out, uint8_t escape, bool coun
     if (*p != escape) {
       // A stretch of literals, one token per byte; a word at a time while no
       // byte of the word is the escape.
-      size_t limit = smallest(smallest(p_end - p, o_end - o), quiet - done);
+      size_t limit = static_cast<size_t>(smallest(
+          smallest(static_cast<size_t>(p_end - p), static_cast<size_t>(o_end - o)), quiet - done));
       size_t k = 0;
       uint64_t word;
       while (k + kWord <= limit) {
