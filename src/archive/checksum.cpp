@@ -32,7 +32,8 @@ uint32_t stream_checksum(FILE* file) {
   uint32_t sum = 0;
   uint16_t counter = 0;
   size_t n;
-  while ((n = fread(block, 1, sizeof block, file)) > 0) sum = checksum_bytes(sum, block, n, &counter);
+  while ((n = fread(block, 1, sizeof block, file)) > 0)
+    sum = checksum_bytes(sum, block, n, &counter);
   return sum;
 }
 

@@ -6,7 +6,7 @@
 
 // The archive must begin at this file offset or later.
 constexpr int32_t kScanStart = 18300;
-constexpr int kMagicLength = 5;  // letters compared by the scan
+constexpr int kMagicLength = 5;     // letters compared by the scan
 constexpr int kMagicFieldSize = 6;  // the letters and their NUL
 
 // ArchiveHeader

@@ -24,9 +24,11 @@ Bytes build_member(const MemberRecord& m) {
   write_u32le(out.data() + kMemberMethod, static_cast<uint32_t>(m.method));
   write_u32le(out.data() + kMemberStoredSize,
               static_cast<uint32_t>(m.stored_size.value_or(static_cast<int32_t>(m.stored.size()))));
-  write_u32le(out.data() + kMemberStoredChecksum, m.stored_checksum.value_or(checksum_of(m.stored)));
+  write_u32le(out.data() + kMemberStoredChecksum,
+              m.stored_checksum.value_or(checksum_of(m.stored)));
   write_u32le(out.data() + kMemberCheckStored, m.check_stored);
-  write_u32le(out.data() + kMemberContentChecksum, m.content_checksum.value_or(checksum_of(content)));
+  write_u32le(out.data() + kMemberContentChecksum,
+              m.content_checksum.value_or(checksum_of(content)));
   write_u32le(out.data() + kMemberCheckContent, m.check_content);
   out.insert(out.end(), m.stored.begin(), m.stored.end());
   return out;
@@ -49,8 +51,9 @@ Bytes build_archive(const ArchiveSpec& s) {
   write_u16le(out.data() + kHeaderSolidMethod, static_cast<uint16_t>(s.solid_method));
   write_u32le(out.data() + kHeaderBodyChecksum, s.body_checksum.value_or(checksum_of(s.body)));
   write_u32le(out.data() + kHeaderCheckBody, s.check_body);
-  write_u32le(out.data() + kHeaderCommentLength,
-              static_cast<uint32_t>(s.comment_length.value_or(static_cast<int32_t>(s.comment.size()))));
+  write_u32le(
+      out.data() + kHeaderCommentLength,
+      static_cast<uint32_t>(s.comment_length.value_or(static_cast<int32_t>(s.comment.size()))));
   out.insert(out.end(), s.comment.begin(), s.comment.end());
   out.insert(out.end(), s.body.begin(), s.body.end());
   return out;

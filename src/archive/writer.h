@@ -18,8 +18,8 @@ struct MemberRecord {
   int32_t method = kMethodValueStored;
   Bytes stored;   // the data bytes that follow the record
   Bytes content;  // what decoding `stored` yields; for a stored member, `stored` itself
-  std::optional<int32_t> stored_size;        // default: stored.size()
-  std::optional<uint32_t> stored_checksum;   // default: checksum of `stored`
+  std::optional<int32_t> stored_size;       // default: stored.size()
+  std::optional<uint32_t> stored_checksum;  // default: checksum of `stored`
   uint32_t check_stored = 1;
   std::optional<uint32_t> content_checksum;  // default: checksum of the content
   uint32_t check_content = 1;
@@ -30,11 +30,11 @@ struct ArchiveSpec {
   int32_t version = kArchiveVersion;
   uint32_t flags = 0;
   int16_t solid_method = 0;
-  Bytes body;                               // a library stream, or one compressed whole
-  std::optional<uint32_t> body_checksum;    // default: checksum of `body`
+  Bytes body;                             // a library stream, or one compressed whole
+  std::optional<uint32_t> body_checksum;  // default: checksum of `body`
   uint32_t check_body = 1;
   std::string comment;
-  std::optional<int32_t> comment_length;    // default: comment.size()
+  std::optional<int32_t> comment_length;  // default: comment.size()
 
   static std::array<uint8_t, kMagicFieldSize> default_magic();
 };

@@ -88,6 +88,7 @@ int16_t ask_yes_no(const char* question, int16_t default_yes) {
 }
 
 void show_progress(int32_t done, int32_t total) {
-  console_printf("\r[%-4ld/%-4ld]", static_cast<long>(done / 1024), static_cast<long>(total / 1024));
+  console_printf("\r[%-4ld/%-4ld]", static_cast<long>(done / 1024),
+                 static_cast<long>(total / 1024));
   console_flush();
 }

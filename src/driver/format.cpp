@@ -71,7 +71,8 @@ size_t format_text_v(char* out, size_t size, const char* format, va_list args) {
       }
       case 'd': {
         long v = is_long ? va_arg(args, long) : va_arg(args, int);
-        unsigned long magnitude = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+        unsigned long magnitude =
+            v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
         char* p = digits(magnitude, 10, end);
         if (v < 0) *--p = '-';
         o.put_padded(p, static_cast<size_t>(end - p), width, left);
@@ -89,8 +90,10 @@ size_t format_text_v(char* out, size_t size, const char* format, va_list args) {
         break;
       default:  // not a conversion of this formatter: shown as written
         o.put('%');
-        if (*f == '\0') --f;
-        else o.put(*f);
+        if (*f == '\0')
+          --f;
+        else
+          o.put(*f);
         break;
     }
   }

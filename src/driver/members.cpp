@@ -8,8 +8,8 @@
 #include "archive/format.h"
 #include "driver/cleanup.h"
 #include "driver/console.h"
-#include "driver/format.h"
 #include "driver/dos_path.h"
+#include "driver/format.h"
 #include "driver/temp_names.h"
 #include "driver/wildcard.h"
 #include "methods/registry.h"
@@ -218,7 +218,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
     Outcome outcome;
     if (m.method == kMethodValueStored) {
       outcome = copy_member_data(lib, output, m.stored_size, record) == 0 ? Outcome::kGood
-                                                                         : Outcome::kFailed;
+                                                                          : Outcome::kFailed;
     } else {
       outcome = extract_compressed(lib, m, record, output, member_temp);
     }

@@ -30,7 +30,8 @@ void print_comment(FILE* file, int32_t length) {
   char chunk[512];
   int32_t left = length;
   while (left > 0) {
-    size_t want = left < static_cast<int32_t>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
+    size_t want =
+        left < static_cast<int32_t>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
     size_t n = fread(chunk, 1, want, file);
     console_write(chunk, n);
     if (n < want) return;
@@ -145,7 +146,8 @@ int16_t check_archive_header(const char* path, uint8_t* header, int32_t offset) 
   if (fseek(file, offset, SEEK_SET) == 0) n = fread(header, 1, kArchiveHeaderSize, file);
   fclose(file);
   // A header cut short by the end of the file is no header.
-  if (n != kArchiveHeaderSize || memcmp(header + kHeaderMagic, archive_magic(), kMagicLength) != 0 ||
+  if (n != kArchiveHeaderSize ||
+      memcmp(header + kHeaderMagic, archive_magic(), kMagicLength) != 0 ||
       header[kHeaderMagic + kMagicLength] != '\0') {
     char text[64];
     format_text(text, sizeof text, "File is not a %s archive", archive_magic());

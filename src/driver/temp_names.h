@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-constexpr int kTempNameSize = 16;    // "999999.tmp" and its NUL, with room to spare
+constexpr int kTempNameSize = 16;  // "999999.tmp" and its NUL, with room to spare
 constexpr int32_t kTempNameCycle = 1000000;
 
 // Next name from the counter, in one shared buffer that the next call

@@ -1,10 +1,11 @@
 #include "methods/encoders.h"
 
 #include "methods/registry.h"
-#include "methods/sixpack/compressor.h"
 #include "methods/rle/rle_encoder.h"
+#include "methods/sixpack/compressor.h"
 
-bool encode_buffer(int16_t method, const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
+bool encode_buffer(int16_t method, const std::vector<uint8_t>& input,
+                   std::vector<uint8_t>* output) {
   switch (method) {
     // Each method with an encoder adds its case here.
     case kMethodSixpack:

@@ -2,8 +2,8 @@
 
 #include "methods/analyze.h"
 #include "methods/history/history_decoder.h"
-#include "methods/sixpack/decoder.h"
 #include "methods/rle/rle_decoder.h"
+#include "methods/sixpack/decoder.h"
 #include "methods/window/window_decoder.h"
 
 namespace {

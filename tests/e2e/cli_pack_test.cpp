@@ -39,7 +39,8 @@ TEST_F(CliPack, PackedFileExtractsToTheInputs) {
     ASSERT_EQ(p.status, 0) << p.err;
     ProgramResult r = run(output());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(0, kBanner.size() + kExtractYes.size() + 3), kBanner + kExtractYes + "Hi\n");
+    EXPECT_EQ(r.out.substr(0, kBanner.size() + kExtractYes.size() + 3),
+              kBanner + kExtractYes + "Hi\n");
     EXPECT_EQ(work_.read("notes.txt"), sample_text());
     EXPECT_EQ(work_.read("data.bin"), binary);
     EXPECT_EQ(work_.read("empty.txt"), "");
@@ -64,8 +65,8 @@ TEST_F(CliPack, SolidBodies) {
 
 TEST_F(CliPack, CommentFileAndArchiveOnly) {
   std::string comment = "Line one\nLine % two\n";
-  ProgramResult p = pack({output(), input("a.txt", "x"), "--comment-file", input("c.txt", comment),
-                          "--archive-only"});
+  ProgramResult p = pack(
+      {output(), input("a.txt", "x"), "--comment-file", input("c.txt", comment), "--archive-only"});
   ASSERT_EQ(p.status, 0) << p.err;
   std::string archive = programs_.read("out.sfx");
   ASSERT_GE(archive.size(), 36u);
@@ -99,12 +100,14 @@ TEST_F(CliPack, RefusalsWriteNothing) {
     std::string message_part;
   };
   const Case cases[] = {
-      {"same extracted name", {input("longname1.txt", "1"), input("longname2.txt", "2")},
+      {"same extracted name",
+       {input("longname1.txt", "1"), input("longname2.txt", "2")},
        "would both be extracted as longname.txt"},
       {"missing input", {input("a.txt", "a"), inputs_.path("missing.txt")}, "cannot read"},
       {"directory input", {inputs_.path()}, ""},
       {"no dot", {input("README", "r")}, "has no '.'"},
-      {"stub with magic", {input("a.txt", "a"), "--stub", input("stub.bin", stub_with_magic)},
+      {"stub with magic",
+       {input("a.txt", "a"), "--stub", input("stub.bin", stub_with_magic)},
        "offset 19000"},
       {"unknown method", {input("a.txt", "a"), "--method", "zip"}, "unknown method"},
   };
@@ -122,7 +125,8 @@ TEST_F(CliPack, RefusalsWriteNothing) {
 
 TEST_F(CliPack, DecodeCommandReportsTheDecoderResult) {
   inputs_.write("rle.bin", std::string("\x41\x00\x03\x42", 4));
-  ProgramResult d = run_program(cli_program(), {"decode", "1", "rle.bin", "out.bin"}, inputs_.path());
+  ProgramResult d =
+      run_program(cli_program(), {"decode", "1", "rle.bin", "out.bin"}, inputs_.path());
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(inputs_.read("out.bin"), "ABBB");
   d = run_program(cli_program(), {"decode", "9", "rle.bin", "other.bin"}, inputs_.path());
@@ -153,8 +157,8 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
   EXPECT_EQ(test.status, 0) << test.out;
   EXPECT_NE(test.out.find("2 members tested, 0 failed\n"), std::string::npos) << test.out;
 
-  ProgramResult ex =
-      run_program(cli_program(), {"extract", output(), "-C", work_.path("into"), "-y"}, inputs_.path());
+  ProgramResult ex = run_program(
+      cli_program(), {"extract", output(), "-C", work_.path("into"), "-y"}, inputs_.path());
   EXPECT_EQ(ex.status, 0) << ex.out;
   EXPECT_EQ(work_.read("into/notes.txt"), sample_text());
   EXPECT_EQ(work_.read("into/longname.htm"), "h");
@@ -165,7 +169,8 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
                   "--archive-only"})
                 .status,
             0);
-  ex = run_program(cli_program(), {"extract", programs_.path("alone.tva"), "*.dat", "-C", work_.path("x")},
+  ex = run_program(cli_program(),
+                   {"extract", programs_.path("alone.tva"), "*.dat", "-C", work_.path("x")},
                    inputs_.path());
   EXPECT_EQ(ex.status, 0) << ex.out;
   EXPECT_EQ(work_.read("x/b.dat"), "B");

@@ -41,8 +41,8 @@ TEST_F(SfxMembers, OverwriteQuestion) {
     std::string echo;
     std::string after;
   };
-  const Case cases[] = {{"y", "Yes", "new"}, {"Y", "Yes", "new"}, {"", "Yes", "new"},
-                        {"\n", "Yes", "new"}, {"n", "No", "old"}, {"N", "No", "old"}};
+  const Case cases[] = {{"y", "Yes", "new"},  {"Y", "Yes", "new"}, {"", "Yes", "new"},
+                        {"\n", "Yes", "new"}, {"n", "No", "old"},  {"N", "No", "old"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("key: " + c.key);
     work_.write("a.txt", "old");
@@ -124,7 +124,8 @@ TEST_F(SfxMembers, CorruptRecordsEndTheWalk) {
   std::vector<MemberRecord> members = {stored_member("a.txt", "a"), negative,
                                        stored_member("c.txt", "c")};
   ProgramResult r = run(make_sfx(plain_archive(members)));
-  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + "Warning: The archive is corrupted\n");
+  EXPECT_EQ(r.out,
+            kBanner + kExtractYes + both_lines("a.txt") + "Warning: The archive is corrupted\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
 
@@ -134,7 +135,8 @@ TEST_F(SfxMembers, CorruptRecordsEndTheWalk) {
   ArchiveSpec cut = plain_archive({stored_member("a.txt", "a"), stored_member("b.txt", "b")});
   cut.body.resize(kMemberHeaderSize + 1 + 50);
   r = run(make_sfx(cut));
-  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + "Warning: The archive is corrupted\n");
+  EXPECT_EQ(r.out,
+            kBanner + kExtractYes + both_lines("a.txt") + "Warning: The archive is corrupted\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -148,8 +150,8 @@ TEST_F(SfxMembers, CompressedMemberWithoutDecoder) {
   // Content checked: the file of the user's stays, the walk ends early.
   work_.write("u.bin", "user's own");
   ProgramResult r = run(make_sfx(plain_archive(members)), "yy");
-  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite u.bin ? [Y/n] : Yes\n" + extracting("u.bin") +
-                       kCrc);
+  EXPECT_EQ(r.out,
+            kBanner + kExtractYes + "Overwrite u.bin ? [Y/n] : Yes\n" + extracting("u.bin") + kCrc);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(work_.read("u.bin"), "user's own");
   EXPECT_EQ(files(), std::set<std::string>{"u.bin"});
@@ -189,10 +191,11 @@ TEST_F(SfxMembers, AnalyzeWrapperFailuresLeaveNoTemporaries) {
     const char* name;
     std::string stream;
   };
-  const Case cases[] = {{"inner method without decoder", std::string("\x09\x00\x00\x00rest", 8)},
-                        {"nested to an unknown method", std::string("\xFE\xFF\xFF\xFF\x07\x00\x00\x00", 8)},
-                        {"shorter than its word", std::string("\x01\x00", 2)},
-                        {"empty", ""}};
+  const Case cases[] = {
+      {"inner method without decoder", std::string("\x09\x00\x00\x00rest", 8)},
+      {"nested to an unknown method", std::string("\xFE\xFF\xFF\xFF\x07\x00\x00\x00", 8)},
+      {"shorter than its word", std::string("\x01\x00", 2)},
+      {"empty", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemberRecord m = stored_member("w.bin", c.stream);
@@ -208,8 +211,9 @@ TEST_F(SfxMembers, AnalyzeWrapperFailuresLeaveNoTemporaries) {
 TEST_F(SfxMembers, MembersNamedLikeTheRunsTemporaries) {
   // 0.tmp is the library temp (walked while it is extracted over), 1.tmp was
   // the body temp, 2.tmp the member temp.
-  std::vector<MemberRecord> members = {stored_member("0.tmp", "zero"), stored_member("1.tmp", "one"),
-                                       stored_member("2.tmp", "two"), stored_member("last.txt", "L")};
+  std::vector<MemberRecord> members = {stored_member("0.tmp", "zero"),
+                                       stored_member("1.tmp", "one"), stored_member("2.tmp", "two"),
+                                       stored_member("last.txt", "L")};
   MemberRecord unknown = stored_member("3.tmp", "three");
   unknown.method = 9;  // goes through the member temp
   unknown.check_content = 0;
@@ -261,8 +265,8 @@ TEST_F(SfxMembers, DecoderFailureWithoutContentCheckLeavesNothing) {
 
 TEST_F(SfxMembers, ContentMismatchEndsTheWalkAndRemovesOnlyWhatItWrote) {
   MemberRecord wrong = rle_member("w.bin", "\x41", "B");
-  ProgramResult r =
-      run(make_sfx(plain_archive({stored_member("a.txt", "a"), wrong, stored_member("z.txt", "z")})));
+  ProgramResult r = run(
+      make_sfx(plain_archive({stored_member("a.txt", "a"), wrong, stored_member("z.txt", "z")})));
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + extracting("w.bin") + kCrc);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
@@ -271,11 +275,18 @@ TEST_F(SfxMembers, ContentMismatchEndsTheWalkAndRemovesOnlyWhatItWrote) {
 TEST_F(SfxMembers, AnalyzeWrappedMembersAndTheirTemporaryNames) {
   // One level and two levels around method 1; the second member is named
   // like the temporary that its own wrapper level would otherwise take.
-  MemberRecord once = rle_member("once.bin", std::string("\x01\x00\x34\x12" "\x00\x05\x58", 7),
+  MemberRecord once = rle_member("once.bin",
+                                 std::string("\x01\x00\x34\x12"
+                                             "\x00\x05\x58",
+                                             7),
                                  "XXXXX");
   once.method = -2;
-  MemberRecord twice = rle_member(
-      "3.tmp", std::string("\xFE\xFF\xFF\xFF" "\x01\x00\x00\x00" "ok", 10), "ok");
+  MemberRecord twice = rle_member("3.tmp",
+                                  std::string("\xFE\xFF\xFF\xFF"
+                                              "\x01\x00\x00\x00"
+                                              "ok",
+                                              10),
+                                  "ok");
   twice.method = -2;
   ProgramResult r = run(make_sfx(plain_archive({once, twice})));
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("once.bin") + extracting("3.tmp") +
@@ -306,7 +317,8 @@ namespace {
 
 TEST_F(SfxMembers, CompressedMemberNamedLikeTheMemberTemp) {
   // The member temp (2.tmp) would be the decoder's source and destination at once.
-  ProgramResult r = run(make_sfx(plain_archive({rle_member("2.tmp", std::string("\x00\x04Z", 3), "ZZZZ")})));
+  ProgramResult r =
+      run(make_sfx(plain_archive({rle_member("2.tmp", std::string("\x00\x04Z", 3), "ZZZZ")})));
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("2.tmp"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(files(), std::set<std::string>{"2.tmp"});

@@ -9,9 +9,10 @@ namespace {
 using SfxRun = SfxTest;
 
 TEST_F(SfxRun, ExtractsStoredMembersInOrder) {
-  std::string sfx = make_sfx(plain_archive(
-      {stored_member("a.txt", "alpha\n"), stored_member("b.dat", ""), stored_member("c.bin", "xyz")},
-      "Hello, comment\n"));
+  std::string sfx =
+      make_sfx(plain_archive({stored_member("a.txt", "alpha\n"), stored_member("b.dat", ""),
+                              stored_member("c.bin", "xyz")},
+                             "Hello, comment\n"));
   ProgramResult r = run(sfx);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner + kExtractYes + "Hello, comment\n" + both_lines("a.txt") +
@@ -59,7 +60,8 @@ const std::string kNotValid = error_line("This SFX does not have a valid file!!"
 INSTANTIATE_TEST_SUITE_P(
     Rows, SfxHeader,
     ::testing::Values(
-        HeaderCase{"SixthByteNotNul", 3, 'X', error_line("File is not a TOVRA archive") + kNotValid},
+        HeaderCase{"SixthByteNotNul", 3, 'X',
+                   error_line("File is not a TOVRA archive") + kNotValid},
         HeaderCase{"VersionTwo", 2, 0,
                    error_line("Wrong version archive. Cannot access its contents") + kNotValid},
         HeaderCase{"VersionHighBitsSet", 0x00010003, 0,
@@ -116,10 +118,10 @@ TEST_F(SfxRun, CommentLengthsAndCheckBody) {
     std::string comment;
     std::string printed;
   };
-  const Case cases[] = {{"zero", 0, "", ""},
-                        {"negative", -5, "", ""},
-                        {"with percent and NUL", 7, std::string("5% \0ok\n", 7),
-                         std::string("5% \0ok\n", 7)}};
+  const Case cases[] = {
+      {"zero", 0, "", ""},
+      {"negative", -5, "", ""},
+      {"with percent and NUL", 7, std::string("5% \0ok\n", 7), std::string("5% \0ok\n", 7)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
@@ -208,7 +210,8 @@ TEST_F(SfxRun, BodyTempThatCannotBeCreated) {
 }
 
 TEST_F(SfxRun, FoundThroughPathAndSymlink) {
-  std::string sfx = make_sfx(build_archive(plain_archive({stored_member("a.txt", "x")})), "named.sfx");
+  std::string sfx =
+      make_sfx(build_archive(plain_archive({stored_member("a.txt", "x")})), "named.sfx");
   std::string link = programs_.path("link.sfx");
   ASSERT_EQ(symlink(sfx.c_str(), link.c_str()), 0);
   ProgramResult r = run_program("/bin/sh", {"-c", "PATH=" + programs_.path() + " exec link.sfx"},

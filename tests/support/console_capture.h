@@ -18,7 +18,10 @@ class ConsoleCapture {
   const std::string& err() const { return err_; }
   // Output as it stood at each flush, to test what is flushed when.
   int flushes() const { return flushes_; }
-  void clear() { out_.clear(); err_.clear(); }
+  void clear() {
+    out_.clear();
+    err_.clear();
+  }
 
  private:
   static void write(void* context, int stream, const char* text, size_t length);

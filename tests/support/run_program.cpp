@@ -50,16 +50,27 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     pollfd fds[3];
     int n = 0;
     int out_at = -1, err_at = -1, in_at = -1;
-    if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_at = n++; }
-    if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_at = n++; }
-    if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_at = n++; }
+    if (out_open) {
+      fds[n] = {out_pipe[0], POLLIN, 0};
+      out_at = n++;
+    }
+    if (err_open) {
+      fds[n] = {err_pipe[0], POLLIN, 0};
+      err_at = n++;
+    }
+    if (in_fd >= 0) {
+      fds[n] = {in_fd, POLLOUT, 0};
+      in_at = n++;
+    }
     if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
     char buffer[65536];
     auto drain = [&](int at, int fd, std::string* into, bool* open) {
       if (at < 0 || fds[at].revents == 0) return;
       ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got <= 0) *open = false;
-      else into->append(buffer, static_cast<size_t>(got));
+      if (got <= 0)
+        *open = false;
+      else
+        into->append(buffer, static_cast<size_t>(got));
     };
     drain(out_at, out_pipe[0], &result.out, &out_open);
     drain(err_at, err_pipe[0], &result.err, &err_open);

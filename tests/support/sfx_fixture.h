@@ -23,7 +23,8 @@ Bytes to_bytes(const std::string& text);
 // A stored member holding `content`, all checks on.
 MemberRecord stored_member(const std::string& name, const std::string& content);
 // A non-solid archive of `members`, all checks on.
-ArchiveSpec plain_archive(const std::vector<MemberRecord>& members, const std::string& comment = "");
+ArchiveSpec plain_archive(const std::vector<MemberRecord>& members,
+                          const std::string& comment = "");
 
 class SfxTest : public ::testing::Test {
  protected:

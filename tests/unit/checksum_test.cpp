@@ -45,10 +45,11 @@ TEST(Checksum, KnownVectors) {
     SCOPED_TRACE(c.name);
     if (std::string(c.name) == "wraps") {
       // Computed independently with 64-bit arithmetic, then reduced.
-      static const int kShift[24] = {1, 7, 13, 19, 2, 8, 14, 20, 3, 9, 15, 21,
+      static const int kShift[24] = {1, 7,  13, 19, 2, 8,  14, 20, 3, 9,  15, 21,
                                      4, 10, 16, 22, 5, 11, 17, 23, 6, 12, 18, 0};
       uint64_t wide = 0;
-      for (size_t i = 0; i < c.bytes.size(); ++i) wide += uint64_t{c.bytes[i]} << kShift[(i + 1) % 24];
+      for (size_t i = 0; i < c.bytes.size(); ++i)
+        wide += uint64_t{c.bytes[i]} << kShift[(i + 1) % 24];
       EXPECT_GT(wide, 0xFFFFFFFFull);
       EXPECT_EQ(sum_of(c.bytes), static_cast<uint32_t>(wide));
     } else {

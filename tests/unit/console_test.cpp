@@ -15,11 +15,11 @@ struct PromptCase {
 
 TEST(AskYesNo, PromptFormsAndAnswers) {
   const PromptCase cases[] = {
-      {"", 1, "Q ? [Y/n] : Yes\n", 1},      {"\n", 1, "Q ? [Y/n] : Yes\n", 1},
-      {"\n", 0, "Q ? [y/N] : No\n", 0},     {"y", 0, "Q ? [y/N] : Yes\n", 1},
-      {"Y", 0, "Q ? [y/N] : Yes\n", 1},     {"n", 1, "Q ? [Y/n] : No\n", 0},
-      {"N", 1, "Q ? [Y/n] : No\n", 0},      {"x", 1, "Q ? [Y/n] : Yes\n", 1},
-      {"7", 0, "Q ? [y/N] : No\n", 0},      {"\x1b", 0, "Q ? [y/N] : No\n", 0},
+      {"", 1, "Q ? [Y/n] : Yes\n", 1},  {"\n", 1, "Q ? [Y/n] : Yes\n", 1},
+      {"\n", 0, "Q ? [y/N] : No\n", 0}, {"y", 0, "Q ? [y/N] : Yes\n", 1},
+      {"Y", 0, "Q ? [y/N] : Yes\n", 1}, {"n", 1, "Q ? [Y/n] : No\n", 0},
+      {"N", 1, "Q ? [Y/n] : No\n", 0},  {"x", 1, "Q ? [Y/n] : Yes\n", 1},
+      {"7", 0, "Q ? [y/N] : No\n", 0},  {"\x1b", 0, "Q ? [y/N] : No\n", 0},
   };
   for (const PromptCase& c : cases) {
     SCOPED_TRACE("keys '" + c.keys + "' default " + std::to_string(c.default_yes));
@@ -45,8 +45,10 @@ TEST(ShowProgress, FieldsAndDivision) {
     int32_t done, total;
     const char* expected;
   };
-  const Case cases[] = {{1023, 2048, "\r[0   /2   ]"},     {5000, 10240, "\r[4   /10  ]"},
-                        {0, 0, "\r[0   /0   ]"},          {10240000, 20480000, "\r[10000/20000]"},
+  const Case cases[] = {{1023, 2048, "\r[0   /2   ]"},
+                        {5000, 10240, "\r[4   /10  ]"},
+                        {0, 0, "\r[0   /0   ]"},
+                        {10240000, 20480000, "\r[10000/20000]"},
                         {-2047, 2048, "\r[-1  /2   ]"}};
   for (const Case& c : cases) {
     ConsoleCapture console;

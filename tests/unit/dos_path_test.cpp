@@ -30,8 +30,8 @@ TEST(DosSplit, Parts) {
       {"C:", "C:", "", "", ""},
       {":x", "", "", ":x", ""},
       // The directory is cut to 65 characters.
-      {std::string(70, 'd') + "/f.x", "", "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-       "f", ".x"},
+      {std::string(70, 'd') + "/f.x", "",
+       "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd", "f", ".x"},
       // Only 80 characters are looked at: the extension beyond them is lost.
       {std::string(79, 'n') + ".ext", "", "", "nnnnnnnn", "."},
   };

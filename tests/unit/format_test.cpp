@@ -8,13 +8,13 @@
 namespace {
 
 // The formatter must print what the C library prints for every form it supports.
-#define EXPECT_SAME(...)                                                   \
-  do {                                                                     \
-    char ours[64], theirs[64];                                             \
-    size_t n = format_text(ours, sizeof ours, __VA_ARGS__);                \
-    int m = snprintf(theirs, sizeof theirs, __VA_ARGS__);                  \
-    EXPECT_STREQ(ours, theirs);                                            \
-    EXPECT_EQ(n, static_cast<size_t>(m));                                  \
+#define EXPECT_SAME(...)                                    \
+  do {                                                      \
+    char ours[64], theirs[64];                              \
+    size_t n = format_text(ours, sizeof ours, __VA_ARGS__); \
+    int m = snprintf(theirs, sizeof theirs, __VA_ARGS__);   \
+    EXPECT_STREQ(ours, theirs);                             \
+    EXPECT_EQ(n, static_cast<size_t>(m));                   \
   } while (0)
 
 TEST(FormatText, MatchesTheCLibrary) {

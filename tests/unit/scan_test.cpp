@@ -1,7 +1,6 @@
 #include "archive/scan.h"
 
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 
 #include <vector>
@@ -26,9 +25,9 @@ FILE* file_of(const std::vector<uint8_t>& bytes) {
 
 TEST(ScanForArchive, AgreesWithByteScan) {
   const int32_t kBoundary = kScanStart + 16384;
-  const std::vector<int32_t> offsets = {kScanStart - 3, kScanStart - 1, kScanStart, kScanStart + 1,
-                                        kBoundary - 4,  kBoundary - 3,  kBoundary - 1, kBoundary,
-                                        kBoundary + 16384 - 2};
+  const std::vector<int32_t> offsets = {kScanStart - 3, kScanStart - 1, kScanStart,
+                                        kScanStart + 1, kBoundary - 4,  kBoundary - 3,
+                                        kBoundary - 1,  kBoundary,      kBoundary + 16384 - 2};
   for (int32_t at : offsets) {
     for (int32_t tail : {0, 1, 2, 100}) {
       SCOPED_TRACE("magic at " + std::to_string(at) + ", tail " + std::to_string(tail));

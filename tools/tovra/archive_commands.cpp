@@ -56,7 +56,8 @@ int run_list(const ArchiveArgs& args) {
   printf("Archive at offset %lld, %s body, %zu body bytes\n", static_cast<long long>(a->offset),
          a->solid() ? (std::string("solid ") + method_name(a->solid_method)).c_str() : "plain",
          a->body.size());
-  if (!a->comment.empty()) printf("Comment: %s%s", a->comment.c_str(), a->comment.back() == '\n' ? "" : "\n");
+  if (!a->comment.empty())
+    printf("Comment: %s%s", a->comment.c_str(), a->comment.back() == '\n' ? "" : "\n");
   bool corrupt = false;
   std::vector<ListedMember> members = read_library(library, &corrupt);
   printf("%-9s  %10s  %-47s  %s\n", "Method", "Stored", "Name", "Extracted as");
@@ -98,7 +99,8 @@ int run_test(const ArchiveArgs& args) {
            problem.empty() ? "" : ": ", problem.c_str());
     if (!problem.empty()) ++failed;
   }
-  printf("%zu member%s tested, %d failed\n", members.size(), members.size() == 1 ? "" : "s", failed);
+  printf("%zu member%s tested, %d failed\n", members.size(), members.size() == 1 ? "" : "s",
+         failed);
   if (corrupt) return fail("test", "the library stream is damaged after the last member tested");
   return failed == 0 ? 0 : 1;
 }
@@ -116,8 +118,8 @@ int run_extract(const ArchiveArgs& args) {
   if (args.yes) prompts_enabled = 0;  // every overwrite question takes its default, Yes
   char library[kTempNameSize];
   if (!take_temp_name(library)) return fail("extract", "no free temporary name");
-  int16_t result = unpack_archive(file.c_str(), library, static_cast<int32_t>(a->offset),
-                                  args.pattern.c_str());
+  int16_t result =
+      unpack_archive(file.c_str(), library, static_cast<int32_t>(a->offset), args.pattern.c_str());
   remove(library);
   console_flush();
   return result;
@@ -133,15 +135,17 @@ CLI::App* archive_command(CLI::App& app, const char* name, const char* help, Arc
 
 void add_archive_commands(CLI::App& app) {
   auto list = std::make_shared<ArchiveArgs>();
-  archive_command(app, "list", "List the members of an archive", list.get())
-      ->callback([list] { throw CLI::RuntimeError(run_list(*list)); });
+  archive_command(app, "list", "List the members of an archive", list.get())->callback([list] {
+    throw CLI::RuntimeError(run_list(*list));
+  });
 
   auto test = std::make_shared<ArchiveArgs>();
   archive_command(app, "test", "Verify every checksum of an archive, writing nothing", test.get())
       ->callback([test] { throw CLI::RuntimeError(run_test(*test)); });
 
   auto extract = std::make_shared<ArchiveArgs>();
-  CLI::App* cmd = archive_command(app, "extract", "Extract the members of an archive", extract.get());
+  CLI::App* cmd =
+      archive_command(app, "extract", "Extract the members of an archive", extract.get());
   cmd->add_option("PATTERN", extract->pattern, "Members to extract (default *.*)");
   cmd->add_option("-C,--directory", extract->directory, "Directory to extract into");
   cmd->add_flag("-y,--yes", extract->yes, "Overwrite existing files without asking");

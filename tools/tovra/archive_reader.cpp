@@ -93,7 +93,8 @@ ScratchDirectory::~ScratchDirectory() {
 bool decode_bytes(int16_t method, const Bytes& input, Bytes* output) {
   {
     std::ofstream out("stream.bin", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    out.write(reinterpret_cast<const char*>(input.data()),
+              static_cast<std::streamsize>(input.size()));
   }
   remove("decoded.bin");
   int16_t result = decode_file(method, "stream.bin", "decoded.bin");

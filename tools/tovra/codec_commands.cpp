@@ -31,15 +31,16 @@ int run_decode(const CodecArgs& args) {
   try {
     size_t used = 0;
     method = std::stoi(args.method, &used, 0);
-    if (used != args.method.size() || method < -32768 || method > 32767) throw std::invalid_argument("");
+    if (used != args.method.size() || method < -32768 || method > 32767)
+      throw std::invalid_argument("");
   } catch (const std::exception&) {
     fprintf(stderr, "tovra decode: METHOD must be a number from -32768 to 32767\n");
     return 1;
   }
   // A stream that stops the process must not leave half a destination behind.
   cleanup_watch_output(args.destination.c_str());
-  int16_t result = decode_file(static_cast<int16_t>(method), args.source.c_str(),
-                               args.destination.c_str());
+  int16_t result =
+      decode_file(static_cast<int16_t>(method), args.source.c_str(), args.destination.c_str());
   cleanup_end_output();
   fflush(stdout);
   return result;
@@ -56,14 +57,16 @@ int run_encode(const CodecArgs& args) {
     fprintf(stderr, "tovra encode: cannot read %s\n", args.source.c_str());
     return 1;
   }
-  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   std::vector<uint8_t> output;
   if (!encode_buffer(*method, input, &output)) {
     fprintf(stderr, "tovra encode: no encoder for method '%s'\n", args.method.c_str());
     return 1;
   }
   std::ofstream out(args.destination, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(output.size()));
+  out.write(reinterpret_cast<const char*>(output.data()),
+            static_cast<std::streamsize>(output.size()));
   out.close();
   if (!out) {
     fprintf(stderr, "tovra encode: cannot write %s\n", args.destination.c_str());
@@ -77,7 +80,8 @@ int run_encode(const CodecArgs& args) {
 
 void add_decode_command(CLI::App& app) {
   auto args = std::make_shared<CodecArgs>();
-  CLI::App* cmd = app.add_subcommand("decode", "Decode one method's raw stream (exit status: the decoder's result)");
+  CLI::App* cmd = app.add_subcommand(
+      "decode", "Decode one method's raw stream (exit status: the decoder's result)");
   cmd->add_option("METHOD", args->method, "Method number, -2 to 6")->required();
   cmd->add_option("SOURCE", args->source, "The stream")->required();
   cmd->add_option("DESTINATION", args->destination, "The file to create")->required();

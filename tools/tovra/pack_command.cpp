@@ -91,7 +91,8 @@ bool write_output(const std::string& path, const Bytes& bytes, bool executable) 
   std::string temp = path + ".partial";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       remove(temp.c_str());
@@ -108,7 +109,8 @@ bool write_output(const std::string& path, const Bytes& bytes, bool executable) 
 
 int run_pack(const PackArgs& args) {
   std::optional<int16_t> member_method = method_by_name(args.method);
-  if (!member_method) return fail("unknown method '" + args.method + "' (stored, sixpack, rle1, rle2)");
+  if (!member_method)
+    return fail("unknown method '" + args.method + "' (stored, sixpack, rle1, rle2)");
   std::optional<int16_t> solid_method;
   if (!args.solid.empty()) {
     solid_method = method_by_name(args.solid);
@@ -172,7 +174,8 @@ int run_pack(const PackArgs& args) {
   }
   Bytes archive = build_archive(spec);
   Bytes file = args.archive_only ? archive : build_sfx(program, archive);
-  if (!write_output(args.output, file, !args.archive_only)) return fail("cannot write " + args.output);
+  if (!write_output(args.output, file, !args.archive_only))
+    return fail("cannot write " + args.output);
   return 0;
 }
 
@@ -183,14 +186,17 @@ void add_pack_command(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand("pack", "Write a self-extracting file holding FILEs");
   cmd->add_option("OUTPUT", args->output, "The self-extracting file to write")->required();
   cmd->add_option("FILE", args->files, "Files to put in it, under their base names")->required();
-  cmd->add_option("--stub", args->stub, "Program to put in front (default: the built-in tovra-sfx)");
+  cmd->add_option("--stub", args->stub,
+                  "Program to put in front (default: the built-in tovra-sfx)");
   auto* text = cmd->add_option("--comment", args->comment, "Comment shown before extraction");
-  cmd->add_option("--comment-file", args->comment_file, "Read the comment from a file")->excludes(text);
+  cmd->add_option("--comment-file", args->comment_file, "Read the comment from a file")
+      ->excludes(text);
   cmd->add_option("--method", args->method,
                   "Member method: stored, sixpack, rle1, rle2 (default: sixpack, or stored when "
                   "that is not smaller)")
       ->each([args](const std::string&) { args->method_given = true; });
   cmd->add_option("--solid", args->solid, "Compress the whole body with sixpack, rle1 or rle2");
-  cmd->add_flag("--archive-only", args->archive_only, "Write the archive without a program in front");
+  cmd->add_flag("--archive-only", args->archive_only,
+                "Write the archive without a program in front");
   cmd->callback([args] { throw CLI::RuntimeError(run_pack(*args)); });
 }
