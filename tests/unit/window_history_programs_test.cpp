@@ -1,0 +1,169 @@
+// Methods 3 to 6 through the real programs and the path-level entries: members
+// of every method extract with tovra-sfx, `tovra decode` reads raw streams, and
+// the failures of opening and of memory end as they should.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bit_stream_test_util.h"
+#include "methods/registry.h"
+#include "support/bit_writer.h"
+#include "support/sfx_fixture.h"
+
+namespace {
+
+using bit_stream_test::Bytes;
+
+// Each stream decodes to "abab": two literals and a copy of two from position
+// 0, or, in methods 4 and 5, two literals and two indexes.
+struct MethodStream {
+  int16_t method;
+  Bytes stream;
+  std::string progress;  // what the decoder prints on the way
+};
+
+std::vector<MethodStream> abab_streams() {
+  BitWriter m3, m6, history;
+  m3.put(4, 32).put(3, 8).put(2, 8);                    // N, P, L
+  m3.put(1, 1).put('a', 8).put(1, 1).put('b', 8);       // flag, literal, twice
+  m3.put(0, 1).put(0, 3).put(2, 2);                     // flag, position, length
+  m6.put(4, 32).put(9, 8).put(2, 8);                    // N, P, L
+  m6.put('a', 9).put('b', 9);                           // literal codes
+  m6.put(256, 9).put(2, 2);                             // copy code of position 0, length
+  history.put(4, 32).put(1, 8);                         // N, K
+  history.put(1, 1).put('a', 8).put(1, 1).put('b', 8);  // flag, literal, twice
+  history.put(0, 1).put(0, 1).put(0, 1).put(1, 1);      // flag, index, twice
+  const std::string once = bit_stream_test::progress_lines({0}, 0);
+  return {{kMethodWindow, m3.bytes(), once},
+          {kMethodHistory, history.bytes(), once},
+          {kMethodLiteralHistory, history.bytes(), once},
+          {kMethodCodedWindow, m6.bytes(), once}};
+}
+
+// A window stream whose buffers get 16-bit sizes of 0.
+Bytes zero_sized(uint32_t position_bits, uint32_t length_bits) {
+  BitWriter w;
+  w.put(1, 32).put(position_bits, 8).put(length_bits, 8).put(0xFFFF, 16);
+  return w.bytes();
+}
+
+using WindowHistoryPrograms = SfxTest;
+
+TEST_F(WindowHistoryPrograms, MembersOfEveryMethodExtract) {
+  std::vector<MemberRecord> members;
+  std::string expected = kBanner + kExtractYes;
+  for (const MethodStream& s : abab_streams()) {
+    std::string name = "m" + std::to_string(s.method) + ".txt";
+    MemberRecord m = stored_member(name, "");
+    m.method = s.method;
+    m.stored = s.stream;
+    m.content = to_bytes("abab");
+    members.push_back(m);
+    expected += extracting(name) + s.progress + extracted(name);
+  }
+  ProgramResult r = run(make_sfx(plain_archive(members)));
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), (std::set<std::string>{"m3.txt", "m4.txt", "m5.txt", "m6.txt"}));
+  for (const std::string& name : files()) EXPECT_EQ(work_.read(name), "abab") << name;
+}
+
+TEST_F(WindowHistoryPrograms, CutMemberFailsItsChecksum) {
+  MemberRecord m = stored_member("cut.txt", "");
+  m.method = kMethodWindow;
+  m.stored = abab_streams()[0].stream;
+  m.stored.pop_back();  // the end of the second literal and the copy
+  m.content = to_bytes("abab");
+  ProgramResult r = run(make_sfx(plain_archive({m})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + extracting("cut.txt") +
+                       bit_stream_test::progress_lines({0}, 0) +
+                       "Error: Premature EOF encountered in window code\n" +
+                       error_line("CRC does not match"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(files().empty());
+}
+
+// Out of memory in a window decoder ends the run: the member being written and
+// the temporaries go, members already extracted stay.
+TEST_F(WindowHistoryPrograms, WindowOutOfMemoryEndsTheRun) {
+  MemberRecord first = stored_member("first.txt", "kept");
+  MemberRecord big = stored_member("big.txt", "");
+  big.method = kMethodWindow;
+  big.stored = zero_sized(16, 3);
+  MemberRecord last = stored_member("last.txt", "never");
+  ProgramResult r = run(make_sfx(plain_archive({first, big, last})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("first.txt") + extracting("big.txt") +
+                       "Error: Out of memory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(), std::set<std::string>{"first.txt"});
+}
+
+TEST_F(WindowHistoryPrograms, CliDecodesRawStreams) {
+  for (const MethodStream& s : abab_streams()) {
+    SCOPED_TRACE(s.method);
+    work_.write("stream", s.stream);
+    ProgramResult r = run_program(
+        cli_program(), {"decode", std::to_string(s.method), "stream", "out"}, work_.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, s.progress);
+    EXPECT_EQ(work_.read("out"), "abab");
+  }
+}
+
+TEST_F(WindowHistoryPrograms, CliOutOfMemory) {
+  struct Case {
+    const char* name;
+    int16_t method;
+    Bytes stream;
+    bool destination_stays;  // the history decoders return; the window decoders end the run
+  };
+  BitWriter wide_history;
+  wide_history.put(1, 32).put(16, 8).put(0x1FF, 9);
+  const Case cases[] = {
+      {"position width 16", kMethodWindow, zero_sized(16, 3), false},
+      {"length width 16", kMethodWindow, zero_sized(3, 16), false},
+      {"widths 31", kMethodWindow, zero_sized(31, 31), false},
+      {"coded position width 8", kMethodCodedWindow, zero_sized(8, 3), false},
+      {"coded length width 16", kMethodCodedWindow, zero_sized(9, 16), false},
+      {"index width 16", kMethodHistory, wide_history.bytes(), true},
+      {"literal index width 16", kMethodLiteralHistory, wide_history.bytes(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.write("stream", c.stream);
+    work_.write("out", "old");
+    ProgramResult r = run_program(
+        cli_program(), {"decode", std::to_string(c.method), "stream", "out"}, work_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: Out of memory\n");
+    EXPECT_EQ(work_.exists("out"), c.destination_stays);
+    if (c.destination_stays) {
+      EXPECT_EQ(work_.read("out"), "");
+    }
+  }
+}
+
+TEST(WindowHistoryEntries, OpenFailures) {
+  TempDir dir;
+  dir.write("stream", abab_streams()[0].stream);
+  const std::string missing = dir.path("missing");
+  const std::string no_dir = dir.path("no/out");
+  for (int16_t method :
+       {kMethodWindow, kMethodHistory, kMethodLiteralHistory, kMethodCodedWindow}) {
+    SCOPED_TRACE(method);
+    {
+      ConsoleCapture console;
+      EXPECT_EQ(decode_file(method, missing.c_str(), dir.path("out").c_str()), 1);
+      EXPECT_EQ(console.out(), "Error: file " + missing + " cannot be opened for read\n");
+      EXPECT_FALSE(dir.exists("out"));
+    }
+    {
+      ConsoleCapture console;
+      EXPECT_EQ(decode_file(method, dir.path("stream").c_str(), no_dir.c_str()), 1);
+      EXPECT_EQ(console.out(), "Error: file " + no_dir + " cannot be opened for write\n");
+    }
+  }
+}
+
+}  // namespace
