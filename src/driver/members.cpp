@@ -10,6 +10,7 @@
 #include "driver/console.h"
 #include "driver/dos_path.h"
 #include "driver/format.h"
+#include "driver/run.h"
 #include "driver/temp_names.h"
 #include "driver/wildcard.h"
 #include "methods/registry.h"
@@ -22,14 +23,6 @@ constexpr int32_t kCopyBuffer = 8192;
 
 // The stream position as the walk compares it: a signed 32-bit value.
 int32_t stream_position(FILE* file) { return static_cast<int32_t>(ftell(file)); }
-
-int32_t measure_stream(FILE* file) {
-  long here = ftell(file);
-  fseek(file, 0, SEEK_END);
-  long size = ftell(file);
-  fseek(file, here, SEEK_SET);
-  return static_cast<int32_t>(size);
-}
 
 // Passes over a member's bytes; false (after the warning) when the seek fails.
 bool pass_over(FILE* library, int32_t size) {
@@ -177,7 +170,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
     report_error("Cannot read the extracted library file");
     return 1;
   }
-  int32_t size = measure_stream(lib);
+  int32_t size = stream_size(lib);
   while (stream_position(lib) < size) {
     uint8_t record[kMemberHeaderSize];
     if (fread(record, 1, kMemberHeaderSize, lib) != kMemberHeaderSize) {

@@ -13,6 +13,7 @@
 #include "archive/writer.h"
 #include "methods/encoders.h"
 #include "methods/registry.h"
+#include "tovra/archive_reader.h"
 #include "tovra/commands.h"
 
 extern const unsigned char kEmbeddedStub[];
@@ -37,15 +38,6 @@ struct PackArgs {
 int fail(const std::string& message) {
   fprintf(stderr, "tovra pack: %s\n", message.c_str());
   return 1;
-}
-
-bool read_file(const std::string& path, Bytes* out) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 // Checks a member name against what the extractor will make of it.
@@ -124,7 +116,7 @@ int run_pack(const PackArgs& args) {
   if (!args.archive_only) {
     if (args.stub.empty()) {
       program.assign(kEmbeddedStub, kEmbeddedStub + kEmbeddedStubSize);
-    } else if (!read_file(args.stub, &program)) {
+    } else if (!read_whole_file(args.stub, &program)) {
       return fail("cannot read the program " + args.stub);
     }
     int64_t at = find_magic_from_scan_start(program);
@@ -137,7 +129,7 @@ int run_pack(const PackArgs& args) {
   std::string comment = args.comment;
   if (!args.comment_file.empty()) {
     Bytes text;
-    if (!read_file(args.comment_file, &text)) return fail("cannot read " + args.comment_file);
+    if (!read_whole_file(args.comment_file, &text)) return fail("cannot read " + args.comment_file);
     comment.assign(text.begin(), text.end());
   }
 
@@ -152,7 +144,7 @@ int run_pack(const PackArgs& args) {
     if (!fresh)
       return fail(path + " and " + it->second + " would both be extracted as " + out_name);
     Bytes content;
-    if (!read_file(path, &content)) return fail("cannot read " + path);
+    if (!read_whole_file(path, &content)) return fail("cannot read " + path);
     MemberRecord member;
     member.name = name;
     std::string error;
