@@ -31,7 +31,7 @@ std::string sample_text() {
 TEST_F(CliPack, PackedFileExtractsToTheInputs) {
   std::string binary;
   for (int i = 0; i < 5000; ++i) binary.push_back(static_cast<char>((i * 7919) >> 3));
-  std::vector<std::string> methods = {"stored", "rle1", "rle2"};
+  std::vector<std::string> methods = {"stored", "sixpack", "rle1", "rle2"};
   for (const std::string& method : methods) {
     SCOPED_TRACE(method);
     ProgramResult p = pack({output(), input("notes.txt", sample_text()), input("data.bin", binary),
@@ -49,7 +49,7 @@ TEST_F(CliPack, PackedFileExtractsToTheInputs) {
 }
 
 TEST_F(CliPack, SolidBodies) {
-  for (const char* method : {"rle1", "rle2"}) {
+  for (const char* method : {"sixpack", "rle1", "rle2"}) {
     SCOPED_TRACE(method);
     ProgramResult p = pack({output(), input("a.txt", std::string(3000, 'a')),
                             input("b.txt", sample_text()), "--solid", method});
@@ -190,6 +190,28 @@ TEST_F(CliArchive, TestReportsDamage) {
   ProgramResult none = run_program(cli_program(), {"list", sfx_program()}, inputs_.path());
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("holds no TOVRA archive"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(x >> 24));
+  }
+  ProgramResult p = pack({output(), input("text.txt", sample_text()), input("noise.bin", noise)});
+  ASSERT_EQ(p.status, 0) << p.err;
+  ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
+  EXPECT_NE(list.out.find("-SIXPACK-"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("stored"), std::string::npos) << list.out;
+  ProgramResult r = run(output());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(work_.read("text.txt"), sample_text());
+  EXPECT_EQ(work_.read("noise.bin"), noise);
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// Members of every method through the real tovra-sfx, and the two conditions
+// that stop the process at once.
+#include <gtest/gtest.h>
+
+#include "methods/encoders.h"
+#include "support/bit_writer.h"
+#include "support/sfx_fixture.h"
+
+namespace {
+
+using SfxMethods = SfxTest;
+
+MemberRecord compressed(const std::string& name, int32_t method, const Bytes& stream,
+                        const std::string& content) {
+  MemberRecord m;
+  m.name = name;
+  m.method = method;
+  m.stored = stream;
+  m.content = to_bytes(content);
+  return m;
+}
+
+Bytes encoded(int16_t method, const std::string& content) {
+  Bytes out;
+  EXPECT_TRUE(encode_buffer(method, to_bytes(content), &out));
+  return out;
+}
+
+std::string text_sample() {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "word" + std::to_string(i % 97) + (i % 13 ? " " : "\n");
+  return text;
+}
+
+BitWriter literal(BitWriter w, char c) { return w.put(1, 1).put(static_cast<uint8_t>(c), 8); }
+
+Bytes window_stream() {  // method 3, P = 4, L = 3: "abc", then a copy of 3 from position 0
+  BitWriter w;
+  w.put(6, 32).put(4, 8).put(3, 8);
+  for (char c : std::string("abc")) w = literal(w, c);
+  w.put(0, 1).put(0, 4).put(3, 3);
+  return w.bytes();
+}
+
+Bytes coded_window_stream() {  // method 6, P = 9 (W = 256), L = 3: the same text
+  BitWriter w;
+  w.put(6, 32).put(9, 8).put(3, 8);
+  for (char c : std::string("abc")) w.put(static_cast<uint8_t>(c), 9);
+  w.put(256 + 0, 9).put(3, 3);
+  return w.bytes();
+}
+
+Bytes history_stream() {  // methods 4 and 5, K = 2: literal a, literal b, index 1, index 2
+  BitWriter w;
+  w.put(4, 32).put(2, 8);
+  w = literal(literal(w, 'a'), 'b');
+  w.put(0, 1).put(1, 2).put(0, 1).put(2, 2);
+  return w.bytes();
+}
+
+TEST_F(SfxMethods, OneArchiveWithEveryMethod) {
+  std::string text = text_sample();
+  Bytes sixpack = encoded(0, text);
+  Bytes wrapped = {0x00, 0x00, 0xAB, 0xCD};  // ANALYZE word naming method 0
+  wrapped.insert(wrapped.end(), sixpack.begin(), sixpack.end());
+  std::vector<MemberRecord> members = {
+      compressed("m0.txt", 0, sixpack, text),
+      compressed("m1.txt", 1, encoded(1, text), text),
+      compressed("m2.txt", 2, encoded(2, text), text),
+      compressed("m3.txt", 3, window_stream(), "abcabc"),
+      compressed("m4.txt", 4, history_stream(), "abbb"),
+      compressed("m5.txt", 5, history_stream(), std::string("abb\x02", 4)),
+      compressed("m6.txt", 6, coded_window_stream(), "abcabc"),
+      compressed("wrap.txt", -2, wrapped, text),
+      stored_member("plain.txt", "stored"),
+  };
+  ProgramResult r = run(make_sfx(plain_archive(members)));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  for (const MemberRecord& m : members) {
+    SCOPED_TRACE(m.name);
+    const Bytes& content = m.method == kMethodValueStored ? m.stored : m.content;
+    EXPECT_EQ(work_.read(m.name), std::string(content.begin(), content.end()));
+    EXPECT_NE(r.out.find(extracted(m.name)), std::string::npos);
+  }
+  EXPECT_EQ(files().size(), members.size());  // no temporary left
+}
+
+TEST_F(SfxMethods, SolidSixpackBody) {
+  std::string text = text_sample();
+  ArchiveSpec spec;
+  spec.flags = kFlagSolid;
+  spec.solid_method = 0;
+  Bytes library = build_library({stored_member("a.txt", text), stored_member("b.txt", "b")});
+  spec.body = encoded(0, std::string(library.begin(), library.end()));
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + both_lines("b.txt"));
+  EXPECT_EQ(work_.read("a.txt"), text);
+  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(SfxMethods, CutSixpackStreamStopsTheRunAndLeavesNothingOfIt) {
+  std::string text = text_sample();
+  Bytes cut = encoded(0, text);
+  cut.resize(cut.size() / 2);
+  ProgramResult r = run(
+      make_sfx(plain_archive({stored_member("good.txt", "good"),
+                              compressed("cut.txt", 0, cut, text), stored_member("z.txt", "z")})));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("good.txt") + extracting("cut.txt"));
+  EXPECT_EQ(files(), std::set<std::string>{"good.txt"});
+}
+
+TEST_F(SfxMethods, CutSolidSixpackBody) {
+  ArchiveSpec spec;
+  spec.flags = kFlagSolid;
+  spec.solid_method = 0;
+  Bytes library = build_library({stored_member("a.txt", text_sample())});
+  spec.body = encoded(0, std::string(library.begin(), library.end()));
+  spec.body.resize(spec.body.size() - 40);
+  ProgramResult r = run(make_sfx(spec));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(r.out, kBanner + kExtractYes);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SfxMethods, WindowOutOfMemoryStopsTheRunAndLeavesNothingOfIt) {
+  // A position width of 16 gives a 16-bit window size of 0: no allocation can succeed.
+  BitWriter w;
+  w.put(5, 32).put(16, 8).put(3, 8);
+  ProgramResult r = run(make_sfx(
+      plain_archive({stored_member("good.txt", "good"),
+                     compressed("big.txt", 3, w.bytes(), "xxxxx"), stored_member("z.txt", "z")})));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("good.txt") + extracting("big.txt") +
+                       "Error: Out of memory\n");
+  EXPECT_EQ(files(), std::set<std::string>{"good.txt"});
+}
+
+TEST_F(SfxMethods, CutWindowAndHistoryStreamsFailTheMember) {
+  Bytes window = window_stream();
+  window.resize(window.size() - 1);
+  Bytes history = history_stream();
+  history.resize(history.size() - 1);
+  // Not checked by content: the decoders' own result decides.
+  MemberRecord w = compressed("w.txt", 3, window, "abcabc");
+  MemberRecord h = compressed("h.txt", 4, history, "abbb");
+  w.check_content = h.check_content = 0;
+  ProgramResult r = run(make_sfx(plain_archive({w, h, stored_member("z.txt", "z")})));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Error: Premature EOF encountered in window code\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Error: Premature EOF encountered in history code\n"), std::string::npos);
+  EXPECT_EQ(files(), std::set<std::string>{"z.txt"});
+}
+
+}  // namespace
