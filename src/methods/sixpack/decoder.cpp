@@ -32,28 +32,129 @@ inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
   }
 }
 
+// Levels walked without a branch: codes up to this length (nearly all of
+// them in text) cost no mispredicted loop exit.
+constexpr int kFreeLevels = 8;
+
+// decode_symbol with the reader, two levels per step through the two-step
+// entries, and the adaptation without a loop when no exchange can happen.
+__attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model,
+                                                             SixpackBitReader* reader) {
+  int16_t nodes[kSixpackMaxDepth + 1];
+  int16_t siblings[kSixpackMaxDepth + 1];
+  int16_t prefix[kFreeLevels + 1];          // sibling weights from the root down
+  int16_t sibling_weight[kFreeLevels + 1];  // zero below the leaf
+  const uint32_t* steps = model->two_steps;
+  int16_t* weight = model->weight;
+
+  if (reader->in_bits_left < kFreeLevels) sixpack_reader_top_up(reader);
+  const uint64_t bits = reader->in_bits;
+  int n = kSixpackRoot;
+  int depth = 0;
+  int sum = 0;
+  nodes[0] = static_cast<int16_t>(n);
+  prefix[0] = 0;
+  for (int k = 1; k < kFreeLevels; k += 2) {
+    int two = static_cast<int>(bits >> (63 - k)) & 3;
+    const uint32_t* entry = steps + 4 * n;
+    uint32_t here = entry[two];
+    int child = static_cast<int>(here >> 16);
+    int grandchild = static_cast<int>(here & 0xFFFF);
+    // Past the leaf the nodes repeat it and count nothing.
+    int w1 = n <= kSixpackLastInner ? weight[entry[two ^ 2] >> 16] : 0;
+    int w2 = child <= kSixpackLastInner ? weight[entry[two ^ 1] & 0xFFFF] : 0;
+    depth += (n <= kSixpackLastInner) + (child <= kSixpackLastInner);
+    nodes[k] = static_cast<int16_t>(child);
+    siblings[k] = static_cast<int16_t>(entry[two ^ 2] >> 16);
+    sibling_weight[k] = static_cast<int16_t>(w1);
+    sum += w1;
+    prefix[k] = static_cast<int16_t>(sum);
+    nodes[k + 1] = static_cast<int16_t>(grandchild);
+    siblings[k + 1] = static_cast<int16_t>(entry[two ^ 1] & 0xFFFF);
+    sibling_weight[k + 1] = static_cast<int16_t>(w2);
+    sum += w2;
+    prefix[k + 1] = static_cast<int16_t>(sum);
+    n = grandchild;
+  }
+  reader->in_bits <<= depth;
+  reader->in_bits_left -= depth;
+  // Longer codes: two levels per step, with a branch.
+  while (n <= kSixpackLastInner) {
+    if (reader->in_bits_left < 2) sixpack_reader_top_up(reader);
+    int two = static_cast<int>(reader->in_bits >> 62);
+    const uint32_t* entry = steps + 4 * n;
+    int child = static_cast<int>(entry[two] >> 16);
+    int sibling = static_cast<int>(entry[two ^ 2] >> 16);
+    nodes[depth + 1] = static_cast<int16_t>(child);
+    siblings[depth + 1] = static_cast<int16_t>(sibling);
+    sum += weight[sibling];
+    if (child > kSixpackLastInner) {
+      reader->in_bits <<= 1;
+      reader->in_bits_left -= 1;
+      depth += 1;
+      n = child;
+      break;
+    }
+    n = static_cast<int>(entry[two] & 0xFFFF);
+    sibling = static_cast<int>(entry[two ^ 1] & 0xFFFF);
+    nodes[depth + 2] = static_cast<int16_t>(n);
+    siblings[depth + 2] = static_cast<int16_t>(sibling);
+    sum += weight[sibling];
+    reader->in_bits <<= 2;
+    reader->in_bits_left -= 2;
+    depth += 2;
+  }
+
+  // With the sibling weights known, the upward pass has a closed form: a node's
+  // new weight is the root's minus the siblings above it. When no node beats
+  // its uncle and no halving is due, that is the whole adaptation.
+  int16_t root = static_cast<int16_t>(weight[n] + 1 + sum);
+  if (depth >= 2 && depth <= kFreeLevels && root != 2000) {
+    bool exchange = false;
+    for (int k = 2; k <= kFreeLevels; ++k)
+      exchange |= k <= depth && static_cast<int16_t>(root - prefix[k]) > sibling_weight[k - 1];
+    if (!exchange) {
+      // Levels below the leaf repeat it with its own new weight.
+      for (int k = 0; k <= kFreeLevels; ++k)
+        weight[nodes[k]] = static_cast<int16_t>(root - prefix[k]);
+      return n - kSixpackFirstLeaf;
+    }
+  }
+  SixpackPath path = {nodes, siblings, depth, sum};
+  adapt_along_path(model, path);
+  return n - kSixpackFirstLeaf;
+}
+
 }  // namespace
 
 void sixpack_reader_init(SixpackBitReader* reader, InStream* in) {
   reader->in_bits = 0;
   reader->in_bits_left = 0;
-  reader->ended = false;
+  reader->padding = 0;
   reader->in = in;
 }
 
-SixpackBitLoad sixpack_load_bits(InStream* in) {
+SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
+  SixpackTopUp t = {bits, left, 0};
   if (in->end - in->next >= 8) {
-    SixpackBitLoad load = {load_be64(in->next), 64};
-    in->next += 8;
-    return load;
+    // Whole bytes that fit; the bits of the byte after them, already below
+    // `left`, are the same ones that the next top-up adds.
+    t.bits |= load_be64(in->next) >> left;
+    int bytes = (64 - left) >> 3;
+    in->next += bytes;
+    t.left += 8 * bytes;
+    return t;
   }
-  SixpackBitLoad load = {0, 0};
   int c;
-  while (load.count < 64 && (c = stream_get(in)) >= 0) {
-    load.bits |= static_cast<uint64_t>(c) << (56 - load.count);
-    load.count += 8;
+  while (t.left <= 56 && (c = stream_get(in)) >= 0) {
+    t.bits |= static_cast<uint64_t>(c) << (56 - t.left);
+    t.left += 8;
   }
-  return load;
+  if (t.left <= 56) {
+    t.padding = 64 - t.left;
+    t.left = 64;
+  }
+  return t;
 }
 
 int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model) {
@@ -66,15 +167,14 @@ int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model)
   }
   SixpackBitReader reader;
   sixpack_reader_init(&reader, in);
-  auto get_bit = [&reader] { return sixpack_get_bit(&reader); };
 
   uint8_t* const slide_at = ring + ring_size + kOutputRoom - kCopySlack;
   uint8_t* pos = ring + ring_size;  // next output byte
   uint8_t* unsent = pos;            // first byte not yet handed to `out`
   int16_t status = kSixpackComplete;
   for (;;) {
-    int symbol = decode_symbol(model, get_bit);
-    if (reader.ended) {
+    int symbol = decode_symbol_fast(model, &reader);
+    if (sixpack_reader_overrun(&reader)) {
       status = kSixpackCutShort;
       break;
     }
@@ -87,7 +187,7 @@ int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model)
       int range = code / kSixpackLengthsPerRange;
       int length = code - range * kSixpackLengthsPerRange + kSixpackMinCopy;
       int value = sixpack_get_bits(&reader, range_bits[range]);
-      if (reader.ended) {
+      if (sixpack_reader_overrun(&reader)) {
         status = kSixpackCutShort;
         break;
       }

@@ -7,44 +7,51 @@
 #include "methods/sixpack/model.h"
 #include "methods/stream.h"
 
-// Bit input, most significant bit of each byte first. `in_bits` holds the bits
-// not yet taken, the next one in bit 63, and `in_bits_left` counts them. Once
-// the input is used up the reader supplies zero bits and sets `ended`; the
-// decoder tests it after every symbol and discards that symbol.
+// Bit input, most significant bit of each byte first. `in_bits` holds the
+// bits not yet taken, the next one in bit 63, and `in_bits_left` counts them.
+// Past the end of the input the reader appends zero bits and counts them in
+// `padding`; once fewer bits are left than were padded, a bit past the end was
+// taken (sixpack_reader_overrun). The decoder tests that after every symbol
+// and discards the symbol.
 struct SixpackBitReader {
   uint64_t in_bits;
   int in_bits_left;
-  bool ended;
+  int padding;
   InStream* in;
 };
 
 void sixpack_reader_init(SixpackBitReader* reader, InStream* in);
 
-// Up to 64 more bits of `in`, the first in bit 63; count 0 at the end. Kept
-// apart from the reader, whose fields can then live in registers.
-struct SixpackBitLoad {
+// `bits` with `left` valid bits, topped up to at least 57 from `in` (zero
+// padding past its end). Returned by value, so the reader's fields can stay in
+// registers.
+struct SixpackTopUp {
   uint64_t bits;
-  int count;
+  int left;
+  int padding;
 };
-SixpackBitLoad sixpack_load_bits(InStream* in);
+SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left);
+
+inline void sixpack_reader_top_up(SixpackBitReader* reader) {
+  SixpackTopUp t = sixpack_top_up(reader->in, reader->in_bits, reader->in_bits_left);
+  reader->in_bits = t.bits;
+  reader->in_bits_left = t.left;
+  reader->padding += t.padding;
+}
+
+inline bool sixpack_reader_overrun(const SixpackBitReader* reader) {
+  return reader->in_bits_left < reader->padding;
+}
 
 inline int sixpack_get_bit(SixpackBitReader* reader) {
-  if (reader->in_bits_left == 0) {
-    SixpackBitLoad load = sixpack_load_bits(reader->in);
-    if (load.count == 0) {
-      reader->ended = true;
-      load.count = 64;
-    }
-    reader->in_bits = load.bits;
-    reader->in_bits_left = load.count;
-  }
+  if (reader->in_bits_left == 0) sixpack_reader_top_up(reader);
   int bit = static_cast<int>(reader->in_bits >> 63);
   reader->in_bits <<= 1;
   --reader->in_bits_left;
   return bit;
 }
 
-// The n (at most 16) bits read as a number, last bit read in bit 0.
+// The n (1 to 16) bits read as a number, last bit read in bit 0.
 inline int reverse_bits(uint32_t x, int n) {
   x = ((x & 0x5555u) << 1) | ((x >> 1) & 0x5555u);
   x = ((x & 0x3333u) << 2) | ((x >> 2) & 0x3333u);
@@ -53,17 +60,13 @@ inline int reverse_bits(uint32_t x, int n) {
   return static_cast<int>(x >> (16 - n));
 }
 
-// The next n bits (at most 16) as a number whose first bit read is bit 0.
+// The next n bits (1 to 16) as a number whose first bit read is bit 0.
 inline int sixpack_get_bits(SixpackBitReader* reader, int n) {
-  if (n > 0 && reader->in_bits_left >= n) {
-    uint32_t first_is_top = static_cast<uint32_t>(reader->in_bits >> (64 - n));
-    reader->in_bits <<= n;
-    reader->in_bits_left -= n;
-    return reverse_bits(first_is_top, n);
-  }
-  int value = 0;
-  for (int i = 0; i < n; ++i) value |= sixpack_get_bit(reader) << i;
-  return value;
+  if (reader->in_bits_left < n) sixpack_reader_top_up(reader);
+  uint32_t first_is_top = static_cast<uint32_t>(reader->in_bits >> (64 - n));
+  reader->in_bits <<= n;
+  reader->in_bits_left -= n;
+  return reverse_bits(first_is_top, n);
 }
 
 // Results of expand_sixpack_stream.

@@ -17,6 +17,20 @@ inline int sibling_of(const SixpackModel* m, int node, int parent) {
   return m->left_child[parent] ^ m->right_child[parent] ^ node;
 }
 
+// A leaf is its own child here.
+inline int child_or_self(const SixpackModel* m, int n, int bit) {
+  return n > kSixpackLastInner ? n : m->left_child[n + bit * kInnerSlots];
+}
+
+void refresh_two_steps(SixpackModel* m, int n) {
+  for (int b = 0; b < 2; ++b) {
+    uint32_t child = static_cast<uint32_t>(child_or_self(m, n, b));
+    for (int c = 0; c < 2; ++c)
+      m->two_steps[4 * n + 2 * b + c] =
+          (child << 16) | static_cast<uint32_t>(child_or_self(m, child, c));
+  }
+}
+
 // Each weight on its own, arithmetic shift: inner weights stop being sums.
 void halve_weights(int16_t* weight) {
   for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n)
@@ -26,18 +40,21 @@ void halve_weights(int16_t* weight) {
 }  // namespace
 
 bool sixpack_model_allocate(SixpackModel* model) {
-  int16_t* block =
-      static_cast<int16_t*>(malloc(sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots)));
+  size_t steps = sizeof(uint32_t) * 4 * kNodeSlots;
+  size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);
+  uint8_t* block = static_cast<uint8_t*>(malloc(steps + links));
   if (block == nullptr) return false;
-  model->left_child = block;
-  model->right_child = block + kInnerSlots;
-  model->parent = block + 2 * kInnerSlots;
+  model->two_steps = reinterpret_cast<uint32_t*>(block);
+  model->left_child = reinterpret_cast<int16_t*>(block + steps);
+  model->right_child = model->left_child + kInnerSlots;
+  model->parent = model->right_child + kInnerSlots;
   model->weight = model->parent + kNodeSlots;
   return true;
 }
 
 void sixpack_model_release(SixpackModel* model) {
-  free(model->left_child);
+  free(model->two_steps);
+  model->two_steps = nullptr;
   model->left_child = model->right_child = model->parent = model->weight = nullptr;
 }
 
@@ -51,6 +68,7 @@ void init_sixpack_model(SixpackModel* model) {
     model->left_child[n] = static_cast<int16_t>(2 * n);
     model->right_child[n] = static_cast<int16_t>(2 * n + 1);
   }
+  for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) refresh_two_steps(model, n);
   int total = 0;
   for (int r = 0; r < kSixpackRanges; ++r) {
     model->range_base[r] = static_cast<int16_t>(total);
@@ -79,7 +97,7 @@ namespace {
 
 // Exchanges a (nodes[k]) with its uncle b, the other child of nodes[k - 2].
 // Returns c, a's former sibling, which stays under nodes[k - 1].
-int exchange_with_uncle(SixpackModel* model, SixpackPath path, int k) {
+int exchange_with_uncle(SixpackModel* model, const SixpackPath& path, int k) {
   int16_t* left = model->left_child;
   int16_t* right = model->right_child;
   int a = path.nodes[k];
@@ -97,12 +115,16 @@ int exchange_with_uncle(SixpackModel* model, SixpackPath path, int k) {
   model->parent[b] = static_cast<int16_t>(ua);
   model->parent[a] = static_cast<int16_t>(uua);
   path.siblings[k - 1] = static_cast<int16_t>(a);
+  // Two-step entries see two levels down: ua, uua and uua's parent changed.
+  refresh_two_steps(model, ua);
+  refresh_two_steps(model, uua);
+  if (k >= 3) refresh_two_steps(model, path.nodes[k - 3]);
   return path.siblings[k];
 }
 
 // The adaptation step by step: the whole upward pass, the halving, then each
 // exchange followed by a full pass of its own.
-void adapt_with_halving(SixpackModel* model, SixpackPath path) {
+void adapt_with_halving(SixpackModel* model, const SixpackPath& path) {
   int16_t* weight = model->weight;
   for (int k = path.depth; k >= 1; --k)
     weight[path.nodes[k - 1]] = wrap_sum(weight[path.nodes[k]], weight[path.siblings[k]]);
@@ -118,7 +140,7 @@ void adapt_with_halving(SixpackModel* model, SixpackPath path) {
 
 }  // namespace
 
-void adapt_along_path(SixpackModel* model, SixpackPath path) {
+void adapt_along_path(SixpackModel* model, const SixpackPath& path) {
   int16_t* weight = model->weight;
   const int16_t* nodes = path.nodes;
   const int16_t* siblings = path.siblings;

@@ -35,6 +35,11 @@ struct SixpackModel {
   int16_t* weight;       // 1258 entries, 16-bit two's complement, wrapping
   int16_t* left_child;   // 629 entries
   int16_t* right_child;  // 629 entries
+  // Derived from the child links for the decoder, which walks two levels per
+  // step: two_steps[4n + 2b + c] holds, for the bits b then c from node n,
+  // the node reached after b (high 16 bits) and after c (low 16 bits). A leaf
+  // counts as its own child, so a walk that reaches it stays there.
+  uint32_t* two_steps;  // 4 * 1258 entries
   // Copy ranges, recomputed by init_sixpack_model.
   int16_t range_base[kSixpackRanges];
   int16_t range_limit[kSixpackRanges];
@@ -62,7 +67,7 @@ struct SixpackPath {
 };
 
 // Adaptation after the symbol whose path is given; the path is scratch.
-void adapt_along_path(SixpackModel* model, SixpackPath path);
+void adapt_along_path(SixpackModel* model, const SixpackPath& path);
 // The same, finding the path from the parent links.
 void adapt_model(SixpackModel* model, int symbol);
 // Rewrites the weights from a's parent up to the root (b is a's sibling) and
@@ -90,7 +95,8 @@ __attribute__((always_inline)) inline int decode_symbol(SixpackModel* model, Get
     n = child[n + bit * kSixpackFirstLeaf];
     nodes[depth] = static_cast<int16_t>(n);
   }
-  adapt_along_path(model, {nodes, siblings, depth, sibling_weights});
+  SixpackPath path = {nodes, siblings, depth, sibling_weights};
+  adapt_along_path(model, path);
   return n - kSixpackFirstLeaf;
 }
 
