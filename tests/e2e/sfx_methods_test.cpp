@@ -1,6 +1,7 @@
 // Members of every method through the real tovra-sfx, and the two conditions
 // that stop the process at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "methods/encoders.h"
 #include "support/bit_writer.h"
@@ -155,6 +156,41 @@ TEST_F(SfxMethods, CutWindowAndHistoryStreamsFailTheMember) {
       << r.out;
   EXPECT_NE(r.out.find("Error: Premature EOF encountered in history code\n"), std::string::npos);
   EXPECT_EQ(files(), std::set<std::string>{"z.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SfxMethods, FatalStopKeepsMembersNamedLikeTemporaries) {
+  // 0.tmp and 2.tmp are extracted over the library and member temps, which
+  // move aside; the stop removes the moved temporaries, not the members.
+  std::string text = text_sample();
+  Bytes cut = encoded(0, text);
+  cut.resize(cut.size() / 3);
+  ProgramResult r =
+      run(make_sfx(plain_archive({stored_member("0.tmp", "zero"), stored_member("2.tmp", "two"),
+                                  compressed("cut.txt", 0, cut, text)})));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"0.tmp", "2.tmp"}));
+  EXPECT_EQ(work_.read("0.tmp"), "zero");
+  EXPECT_EQ(work_.read("2.tmp"), "two");
+}
+
+TEST_F(SfxMethods, MemberNamedLikeTheRunningProgram) {
+  // Run from the work directory: the program's own file exists, is asked
+  // about, and cannot be opened for writing while it runs.
+  Bytes archive = build_archive(plain_archive({stored_member("self.sfx", "x")}));
+  Bytes file = build_sfx(sfx_bytes(), archive);
+  work_.write("self.sfx", file);
+  chmod(work_.path("self.sfx").c_str(), 0755);
+  ProgramResult r = run(work_.path("self.sfx"), "yy");
+  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite self.sfx ? [Y/n] : Yes\n" +
+                       extracting("self.sfx") + error_line("Can't open self.sfx for write") +
+                       extracted("self.sfx"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(work_.read("self.sfx"), std::string(file.begin(), file.end()));
 }
 
 }  // namespace
