@@ -127,6 +127,10 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
 
 }  // namespace
 
+int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader) {
+  return decode_symbol_fast(model, reader);
+}
+
 void sixpack_reader_init(SixpackBitReader* reader, InStream* in) {
   reader->in_bits = 0;
   reader->in_bits_left = 0;

@@ -69,6 +69,10 @@ inline int sixpack_get_bits(SixpackBitReader* reader, int n) {
   return reverse_bits(first_is_top, n);
 }
 
+// One symbol from the reader, as decode_symbol with sixpack_get_bit would
+// give it, with the same adaptation; test sixpack_reader_overrun afterwards.
+int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader);
+
 // Results of expand_sixpack_stream.
 constexpr int16_t kSixpackComplete = 0;
 constexpr int16_t kSixpackOutOfMemory = 1;  // "Error: Out of memory" printed
