@@ -18,23 +18,37 @@ void bit_reader_init(BitReader* reader, InStream* in) {
   reader->bits = 0;
   reader->count = 0;
   reader->padding = 0;
-  reader->ended = false;
+  reader->next = in->next;
+  reader->end = in->end;
   reader->in = in;
+  reader->ended = false;
 }
 
-bool bit_reader_next_block(BitReader* reader) {
-  if (!reader->ended) {
-    if (reader->in->refill(reader->in)) return true;
-    reader->ended = true;
+BitReader bits_refill_slowly(BitReader r) {
+  while (r.count < kBitsAfterRefill) {
+    if (r.next == r.end) {
+      if (!r.ended) {
+        r.in->next = r.end;
+        if (r.in->refill(r.in)) {
+          r.next = r.in->next;
+          r.end = r.in->end;
+          continue;
+        }
+        r.ended = true;
+      }
+      // count < 64 here, so the shift is defined. Before and after, padding
+      // <= count exactly when no bit from past the end has been delivered;
+      // past that point the figure no longer matters.
+      r.bits |= ~uint64_t{0} >> r.count;
+      uint32_t padding = r.padding + (kBufferBits - r.count);
+      r.padding = padding > kBufferBits ? kPastEnd : padding;
+      r.count = kBufferBits;
+      return r;
+    }
+    r.bits |= static_cast<uint64_t>(*r.next++) << (kBitsAfterRefill - r.count);
+    r.count += 8;
   }
-  // count < 64 here, so the shift is defined.
-  reader->bits |= ~uint64_t{0} >> reader->count;
-  // Before and after, padding <= count exactly when no bit from past the end
-  // has been delivered; past that point the figure no longer matters.
-  uint32_t padding = reader->padding + (kBufferBits - reader->count);
-  reader->padding = padding > kBufferBits ? kPastEnd : padding;
-  reader->count = kBufferBits;
-  return false;
+  return r;
 }
 
 uint32_t bits_read(BitReader* reader, int32_t n) {

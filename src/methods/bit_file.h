@@ -6,42 +6,60 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "methods/stream.h"
 
-// The reader that the decoder cores use, over any InStream.
+// The reader that the decoder cores use, over any InStream. It is a value
+// that a decoding loop may copy into a local and back, so that its fields stay
+// in registers; the slow path takes and returns it by value for the same reason.
 //
-// bits:    the buffered bits, the next one to deliver in bit 63; the bits below
-//          the buffered ones are 0.
+// bits:    the buffered bits, the next one to deliver in bit 63. Below the
+//          buffered ones lie 0-bits or the first bits of the next input byte,
+//          which the refill that takes the byte ORs in again, to no effect.
 // count:   how many bits are buffered, 0 to 64.
 // padding: how many of the buffered bits, the last ones, are 1-bits from past
 //          the end of the input. A delivered bit came from past the end exactly
 //          when count < padding; refills keep that so (padding then stays 65).
+// next, end: the unread part of the input's current block. The reader takes
+//          the InStream over: `in` hears of a block again only when it is used up.
 // ended:   the input has reported its end and is not asked again.
 struct BitReader {
   uint64_t bits;
   uint32_t count;
   uint32_t padding;
-  bool ended;
+  const uint8_t* next;
+  const uint8_t* end;
   InStream* in;
+  bool ended;
 };
 
 // A refill leaves at least this many bits buffered, so one refill covers a
-// whole token of any method (at most 1 + 15 + 15 bits).
-constexpr uint32_t kBitsAfterRefill = 57;
+// whole token of any method (at most 1 + 15 + 15 bits). It is also the shift
+// that puts a byte at the top of the 64 bits, and as it is 0b111000, a count
+// below 64 ORed with it is that count plus whole bytes.
+constexpr uint32_t kBitsAfterRefill = 56;
 
 void bit_reader_init(BitReader* reader, InStream* in);
-// The input buffer is used up: fetches the next block, or pads the bits with
-// 1-bits up to 64 when the input has ended. True when a byte is available.
-bool bit_reader_next_block(BitReader* reader);
+// Fewer than eight bytes left in the block: refills byte by byte, fetching
+// the next block, or pads with 1-bits up to 64 once the input has ended.
+BitReader bits_refill_slowly(BitReader reader);
 
 inline void bits_refill(BitReader* reader) {
-  InStream* in = reader->in;
-  while (reader->count < kBitsAfterRefill) {
-    if (in->next == in->end && !bit_reader_next_block(reader)) return;
-    reader->bits |= static_cast<uint64_t>(*in->next++) << (56 - reader->count);
-    reader->count += 8;
+  if (reader->count >= kBitsAfterRefill) return;
+  if (reader->end - reader->next < 8) {
+    // Through a temporary, so that the caller's reader never becomes the
+    // call's return slot and can stay in registers.
+    const BitReader refilled = bits_refill_slowly(*reader);
+    *reader = refilled;
+    return;
   }
+  // Eight bytes at once; as many whole bytes as fit are counted.
+  uint64_t word;
+  memcpy(&word, reader->next, sizeof word);
+  reader->bits |= __builtin_bswap64(word) >> reader->count;
+  reader->next += (63 - reader->count) >> 3;
+  reader->count |= kBitsAfterRefill;
 }
 
 // The next n bits, 0 <= n <= 32; needs n bits buffered (bits_refill gives them).

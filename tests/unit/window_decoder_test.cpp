@@ -119,6 +119,22 @@ TEST(WindowDecoder, TokensAndCopyRule) {
       {"copy of the whole window", W,
        m3(18, 3, 4).literals("abcdefgh").copy(0, 8).copy(3, 2).bytes(), text("abcdefghabcdefghde"),
        0, kOneCall},
+      // Sixteen bytes up to the window's end, then from its last sixteen bytes.
+      {"sixteen bytes at the window end", W,
+       m3(51, 5, 5)
+           .literals("abcdefghijklmnop")
+           .copy(0, 16)
+           .literal('Z')
+           .copy(16, 16)
+           .copy(0, 2)
+           .bytes(),
+       text("abcdefghijklmnopabcdefghijklmnopZabcdefghijklmnopZa"), 0, kOneCall},
+      {"sixteen bytes wrapping at the last", W,
+       m3(48, 5, 5).literals("abcdefghijklmnopABCDEFGHIJKLMNOP").copy(17, 16).bytes(),
+       text("abcdefghijklmnopABCDEFGHIJKLMNOPBCDEFGHIJKLMNOPa"), 0, kOneCall},
+      {"sixteen bytes stored across the end", W,
+       m3(34, 5, 5).literals("abcdefghijklmnopq").copy(0, 16).copy(0, 1).bytes(),
+       text("abcdefghijklmnopqabcdefghijklmnopp"), 0, kOneCall},
       {"one-byte window", W, m3(9, 0, 3).literal('x').copy(0, 5).literal('y').copy(0, 2).bytes(),
        text("xxxxxxyyy"), 0, kOneCall},
       {"empty length field", W, m3(2, 3, 0).literal('a').copy(5, 0).literal('b').bytes(),

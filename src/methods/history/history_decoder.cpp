@@ -17,20 +17,27 @@ int16_t fail(const char* line) {
   return 1;
 }
 
-int16_t decode_symbols(HistoryState* s, OutStream* out, int32_t total, HistoryRule rule) {
+int16_t decode_symbols(HistoryState* state, OutStream* out, int32_t total, HistoryRule rule) {
+  // The loop works on a copy of the state, kept in registers, and hands it back.
+  HistoryState s = *state;
+  int16_t status = 0;
   int32_t remaining = total;
   int32_t mark = total;
   while (remaining != 0) {
     --remaining;
-    uint8_t byte = history_next(s, rule);
-    if (bits_past_end(s->input)) return fail(kPrematureEnd);
+    uint8_t byte = history_next(&s, rule);
+    if (bits_past_end(&s.input)) {
+      status = fail(kPrematureEnd);
+      break;
+    }
     stream_put(out, byte);
     if (remaining < mark) {
       show_progress(total - remaining, total);
       mark -= kProgressStep;
     }
   }
-  return 0;
+  *state = s;
+  return status;
 }
 
 int16_t decode_stream(BitReader* in, OutStream* out, HistoryRule rule) {
@@ -38,6 +45,7 @@ int16_t decode_stream(BitReader* in, OutStream* out, HistoryRule rule) {
   HistoryState state;
   if (history_setup(&state, in, count) != 0) return 1;
   int16_t status = decode_symbols(&state, out, static_cast<int32_t>(count), rule);
+  *in = state.input;
   history_release(&state);
   return status;
 }
@@ -60,7 +68,7 @@ int16_t history_setup(HistoryState* state, BitReader* input, uint32_t byte_count
   state->index_bits = static_cast<int32_t>(index_bits);
   state->table = table;
   state->table_size = size;
-  state->input = input;
+  state->input = *input;
   return 0;
 }
 

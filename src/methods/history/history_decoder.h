@@ -25,11 +25,12 @@ struct HistoryState {
   int32_t index_bits;  // K
   uint8_t* table;      // table_size bytes
   int32_t table_size;  // 2^K
-  BitReader* input;
+  BitReader input;     // the source, taken over by history_setup
 };
 
 // Reads K after the byte count `byte_count`, tests the header, allocates the
-// history and gives it its first content. 0 when ready; 1 with the message
+// history and gives it its first content; the state then reads on from its
+// own copy of `input`. 0 when ready; 1 with the message
 // printed and nothing allocated when the header runs past the end of the input
 // ("Error: Premature EOF encountered in history code\n"), is out of range
 // ("Error: Invalid history stream header\n"), or the history cannot be
@@ -43,18 +44,26 @@ inline void history_put(HistoryState* state, uint8_t byte) {
 }
 
 // Decodes one symbol and updates the history as `rule` says. Whether it took
-// bits from past the end of the input is for the caller to test.
+// bits from past the end of the input is for the caller to test. Both forms of
+// a symbol are worked out and one is chosen, with no branch to mispredict.
 inline uint8_t history_next(HistoryState* state, HistoryRule rule) {
-  BitReader* in = state->input;
+  BitReader* in = &state->input;
   bits_refill(in);
-  if (bits_take(in, 1) != 0) {
-    uint8_t literal = static_cast<uint8_t>(bits_take(in, 8));
-    history_put(state, literal);
-    return literal;
-  }
-  uint8_t byte = state->table[bits_take(in, static_cast<uint32_t>(state->index_bits))];
-  if (rule == HistoryRule::kEveryByte) history_put(state, byte);
-  return byte;
+  const uint32_t index_bits = static_cast<uint32_t>(state->index_bits);
+  const uint64_t after_flag = in->bits << 1;
+  // All ones for a literal, 0 for an index.
+  const uint32_t literal = 0u - static_cast<uint32_t>(in->bits >> 63);
+  const uint32_t from_table = state->table[(after_flag >> (63 - index_bits)) >> 1];
+  const uint32_t byte =
+      from_table ^ ((from_table ^ static_cast<uint32_t>(after_flag >> 56)) & literal);
+  bits_take(in, 1 + (index_bits ^ ((index_bits ^ 8) & literal)));
+  // A byte that does not enter leaves the entry at the cursor as it was.
+  const uint32_t enters = literal | (rule == HistoryRule::kEveryByte ? ~0u : 0u);
+  uint8_t* entry = state->table + state->cursor;
+  *entry = static_cast<uint8_t>(*entry ^ ((*entry ^ byte) & enters));
+  state->cursor += static_cast<int32_t>(enters & 1);
+  if (state->cursor == state->table_size) state->cursor = 0;
+  return static_cast<uint8_t>(byte);
 }
 
 void history_release(HistoryState* state);

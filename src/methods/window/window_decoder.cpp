@@ -17,6 +17,8 @@ constexpr uint32_t kLiteralCodes = 256;
 constexpr uint32_t kCodedLeastWidth = 8;
 constexpr uint32_t kCodedMostWidth = 15;
 constexpr int32_t kProgressStep = 1024;
+// Copies up to this long go as two 8-byte words when they do not wrap.
+constexpr int32_t kShortCopy = 16;
 
 const char kPrematureEnd[] = "Error: Premature EOF encountered in window code\n";
 const char kInvalidHeader[] = "Error: Invalid window stream header\n";
@@ -39,19 +41,60 @@ uint8_t* allocate_or_end(uint16_t size) {
 
 inline int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// Gathers the copy at `position` into copy_buffer, hands it to `out`, then
-// appends it to the window.
-void window_copy(WindowState* s, OutStream* out, int32_t position) {
+// Masks for the first n bytes of two 8-byte words: bytes 16 - n to 31 - n.
+constexpr uint8_t kFirstBytes[2 * kShortCopy] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline uint64_t load_word(const uint8_t* p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+inline void store_word(uint8_t* p, uint64_t word) { memcpy(p, &word, sizeof word); }
+
+// A copy of up to 16 bytes whose source and target lie inside the window
+// without wrapping goes as two words: both are read before anything is
+// stored, so the copy sees the window as it stood; the bytes past its length
+// are stored back unchanged in the window and left as free room in `out`.
+// False when it does not apply; window_copy then does the copy.
+inline bool copy_short(WindowState* s, OutStream* out, int32_t position) {
   const int32_t length = s->copy_length;
+  const int32_t at = s->write_pos;
   const int32_t size = s->window_size;
-  uint8_t* const gathered = s->copy_buffer;
+  if (length > kShortCopy || position > size - kShortCopy || at > size - kShortCopy ||
+      out->end - out->next < kShortCopy)
+    return false;
+  uint8_t* w = s->window;
+  const uint64_t low = load_word(w + position);
+  const uint64_t high = load_word(w + position + 8);
+  const uint64_t low_mask = load_word(kFirstBytes + kShortCopy - length);
+  const uint64_t high_mask = load_word(kFirstBytes + kShortCopy + 8 - length);
+  const uint64_t old_low = load_word(w + at);
+  const uint64_t old_high = load_word(w + at + 8);
+  store_word(w + at, (low & low_mask) | (old_low & ~low_mask));
+  store_word(w + at + 8, (high & high_mask) | (old_high & ~high_mask));
+  store_word(out->next, low);
+  store_word(out->next + 8, high);
+  out->next += length;
+  s->write_pos = at + length == size ? 0 : at + length;
+  return true;
+}
+
+// Gathers the copy at `position` into copy_buffer, hands it to `out`, then
+// appends it to the window; returns the new write_pos. The state comes by
+// value so that the decoding loop's copy of it can stay in registers.
+int32_t window_copy(WindowState s, OutStream* out, int32_t position) {
+  const int32_t length = s.copy_length;
+  const int32_t size = s.window_size;
+  uint8_t* const gathered = s.copy_buffer;
   // The source runs from `position` to the window's end, wraps to 0 and, for a
   // copy longer than the window, repeats with period window_size.
   int32_t done = smaller(length, size - position);
-  memcpy(gathered, s->window + position, done);
+  memcpy(gathered, s.window + position, done);
   if (done < length) {
     int32_t n = smaller(length - done, position);
-    memcpy(gathered + done, s->window, n);
+    memcpy(gathered + done, s.window, n);
     done += n;
   }
   while (done < length) {
@@ -65,21 +108,40 @@ void window_copy(WindowState* s, OutStream* out, int32_t position) {
 
   // Only the last window_size bytes of a long copy stay in the window.
   int32_t from = length > size ? length - size : 0;
-  int32_t at = (s->write_pos + from) % size;
+  int32_t at = (s.write_pos + from) % size;
   while (from < length) {
     int32_t n = smaller(length - from, size - at);
-    memcpy(s->window + at, gathered + from, n);
+    memcpy(s.window + at, gathered + from, n);
     from += n;
     at += n;
     if (at == size) at = 0;
   }
-  s->write_pos = at;
+  return at;
 }
 
-int16_t decode_tokens(WindowState* s, OutStream* out, int32_t total, WindowCoding coding) {
-  BitReader* in = s->input;
-  const uint32_t position_bits = s->position_bits;
-  const uint32_t length_bits = s->length_bits;
+// Reads one token and returns its code: a literal byte below 256, or 256 plus
+// a copy's position, the copy's length then in copy_length. Method 3 tokens
+// are mapped onto the codes of method 6 this way. A token fits in one refill.
+inline uint32_t read_token(WindowState* s, WindowCoding coding) {
+  BitReader* in = &s->input;
+  bits_refill(in);
+  const uint32_t position_bits = static_cast<uint32_t>(s->position_bits);
+  uint32_t code;
+  if (coding == WindowCoding::kCoded)
+    code = bits_take(in, position_bits);
+  else if (bits_take(in, kFlagBits) != 0)
+    code = bits_take(in, kLiteralBits);
+  else
+    code = kLiteralCodes + bits_take(in, position_bits);
+  if (code >= kLiteralCodes)
+    s->copy_length = static_cast<int32_t>(bits_take(in, static_cast<uint32_t>(s->length_bits)));
+  return code;
+}
+
+int16_t decode_tokens(WindowState* state, OutStream* out, int32_t total, WindowCoding coding) {
+  // The loop works on a copy of the state, kept in registers, and hands it back.
+  WindowState s = *state;
+  const char* failure = nullptr;
   int32_t remaining = total;
   int32_t mark = total;
   while (remaining != 0) {
@@ -87,31 +149,28 @@ int16_t decode_tokens(WindowState* s, OutStream* out, int32_t total, WindowCodin
       mark -= kProgressStep;
       show_progress(total - remaining, total);
     }
-    // A whole token fits in one refill. Method 3 tokens are mapped onto the
-    // codes of method 6: a literal is its byte, a copy its position + 256.
-    bits_refill(in);
-    uint32_t code;
-    if (coding == WindowCoding::kCoded)
-      code = bits_take(in, position_bits);
-    else if (bits_take(in, kFlagBits) != 0)
-      code = bits_take(in, kLiteralBits);
-    else
-      code = kLiteralCodes + bits_take(in, position_bits);
+    uint32_t code = read_token(&s, coding);
+    if (bits_past_end(&s.input)) {
+      failure = kPrematureEnd;
+      break;
+    }
     if (code < kLiteralCodes) {
-      if (bits_past_end(in)) return fail(kPrematureEnd);
       uint8_t byte = static_cast<uint8_t>(code);
       stream_put(out, byte);
-      window_put(s, byte);
+      window_put(&s, byte);
       --remaining;
       continue;
     }
-    s->copy_length = static_cast<int32_t>(bits_take(in, length_bits));
-    if (bits_past_end(in)) return fail(kPrematureEnd);
-    if (s->copy_length > remaining) return fail(kCopyTooLong);
-    window_copy(s, out, static_cast<int32_t>(code - kLiteralCodes));
-    remaining -= s->copy_length;
+    if (s.copy_length > remaining) {
+      failure = kCopyTooLong;
+      break;
+    }
+    int32_t position = static_cast<int32_t>(code - kLiteralCodes);
+    if (!copy_short(&s, out, position)) s.write_pos = window_copy(s, out, position);
+    remaining -= s.copy_length;
   }
-  return 0;
+  *state = s;
+  return failure == nullptr ? 0 : fail(failure);
 }
 
 int16_t decode_stream(BitReader* in, OutStream* out, WindowCoding coding) {
@@ -119,6 +178,7 @@ int16_t decode_stream(BitReader* in, OutStream* out, WindowCoding coding) {
   WindowState state;
   if (window_setup(&state, in, count, coding) != 0) return 1;
   int16_t status = decode_tokens(&state, out, static_cast<int32_t>(count), coding);
+  *in = state.input;
   window_release(&state);
   return status;
 }
@@ -145,7 +205,7 @@ int16_t window_setup(WindowState* state, BitReader* input, uint32_t byte_count,
   state->copy_buffer = allocate_or_end(copy_size);
   state->write_pos = 0;
   state->copy_length = 0;
-  state->input = input;
+  state->input = *input;
   memset(state->window, 0, window_size);
   return 0;
 }

@@ -34,11 +34,12 @@ struct WindowState {
   int32_t copy_size;      // 2^L
   int32_t length_bits;    // L
   int32_t position_bits;  // P
-  BitReader* input;
+  BitReader input;        // the source, taken over by window_setup
 };
 
 // Reads P and L after the byte count `byte_count`, tests the header, and
-// allocates and clears the buffers. 1 when the header runs past the end of the
+// allocates and clears the buffers; the state then reads on from its own copy
+// of `input`. 1 when the header runs past the end of the
 // input ("Error: Premature EOF encountered in window code\n") or is out of
 // range ("Error: Invalid window stream header\n"), with nothing allocated; 0
 // when ready. Sizes are 16-bit, so widths from 16 to 31 (and P = 8 in method 6)
