@@ -5,7 +5,7 @@
 #include "archive/checksum.h"
 #include "driver/dos_path.h"
 
-std::array<uint8_t, kMagicFieldSize> ArchiveSpec::default_magic() {
+std::array<uint8_t, kMagicFieldSize> ArchiveLayout::default_magic() {
   std::array<uint8_t, kMagicFieldSize> magic{};
   memcpy(magic.data(), archive_magic(), kMagicLength);
   return magic;
@@ -43,7 +43,7 @@ Bytes build_library(const std::vector<MemberRecord>& members) {
   return out;
 }
 
-Bytes build_archive(const ArchiveSpec& s) {
+Bytes build_archive(const ArchiveLayout& s) {
   Bytes out(kArchiveHeaderSize, 0);
   memcpy(out.data() + kHeaderMagic, s.magic.data(), kMagicFieldSize);
   write_u32le(out.data() + kHeaderVersion, static_cast<uint32_t>(s.version));

@@ -25,7 +25,7 @@ struct MemberRecord {
   uint32_t check_content = 1;
 };
 
-struct ArchiveSpec {
+struct ArchiveLayout {
   std::array<uint8_t, kMagicFieldSize> magic = default_magic();
   int32_t version = kArchiveVersion;
   uint32_t flags = 0;
@@ -45,7 +45,7 @@ uint32_t checksum_of(const Bytes& data);
 Bytes build_member(const MemberRecord& member);
 Bytes build_library(const std::vector<MemberRecord>& members);
 // The 36-byte header, the comment and the body.
-Bytes build_archive(const ArchiveSpec& spec);
+Bytes build_archive(const ArchiveLayout& layout);
 // The program, zero padding up to the scan start when it is shorter, then the archive.
 Bytes build_sfx(const Bytes& program, const Bytes& archive);
 

@@ -178,11 +178,12 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
 }
 
 TEST_F(CliArchive, TestReportsDamage) {
-  ArchiveSpec spec = plain_archive({stored_member("a.txt", "good"), stored_member("b.txt", "bad")});
+  ArchiveLayout layout =
+      plain_archive({stored_member("a.txt", "good"), stored_member("b.txt", "bad")});
   MemberRecord bad = stored_member("b.txt", "bad");
   bad.stored_checksum = 99;
-  spec.body = build_library({stored_member("a.txt", "good"), bad});
-  std::string sfx = make_sfx(spec);
+  layout.body = build_library({stored_member("a.txt", "good"), bad});
+  std::string sfx = make_sfx(layout);
   ProgramResult test = run_program(cli_program(), {"test", sfx}, inputs_.path());
   EXPECT_EQ(test.status, 1);
   EXPECT_NE(test.out.find("ok     a.txt\n"), std::string::npos) << test.out;

@@ -84,9 +84,9 @@ TEST_P(SfxStoredFailure, LeavesNothingAndFailsTheRun) {
   MemberRecord bad = stored_member("bad.bin", std::string(c.content_size, 'z'));
   bad.check_stored = c.check_stored;
   if (c.wrong_checksum) bad.stored_checksum = 1;
-  ArchiveSpec spec = plain_archive({stored_member("good.txt", "good"), bad});
-  spec.body.resize(spec.body.size() - c.cut_by);
-  ProgramResult r = run(make_sfx(spec));
+  ArchiveLayout layout = plain_archive({stored_member("good.txt", "good"), bad});
+  layout.body.resize(layout.body.size() - c.cut_by);
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("good.txt") + extracting("bad.bin") +
                        c.messages + extracted("bad.bin"));
   EXPECT_EQ(r.status, 1);
@@ -132,7 +132,7 @@ TEST_F(SfxMembers, CorruptRecordsEndTheWalk) {
   // A record cut short by the end of the library stream.
   work_.write("a.txt", "");
   std::remove(work_.path("a.txt").c_str());
-  ArchiveSpec cut = plain_archive({stored_member("a.txt", "a"), stored_member("b.txt", "b")});
+  ArchiveLayout cut = plain_archive({stored_member("a.txt", "a"), stored_member("b.txt", "b")});
   cut.body.resize(kMemberHeaderSize + 1 + 50);
   r = run(make_sfx(cut));
   EXPECT_EQ(r.out,
@@ -331,9 +331,9 @@ TEST_F(SfxMembers, NameFieldWithoutNulEndsWithTheField) {
   Bytes library = build_member(stored_member(name, "content"));
   const char tail[] = "yyy.zip";
   std::copy(tail, tail + sizeof tail, library.begin() + kMemberNameSize);
-  ArchiveSpec spec;
-  spec.body = library;
-  ProgramResult r = run(make_sfx(spec));
+  ArchiveLayout layout;
+  layout.body = library;
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.xxx"));
   EXPECT_EQ(work_.read("a.xxx"), "content");
 }

@@ -89,12 +89,12 @@ TEST_F(SfxMethods, OneArchiveWithEveryMethod) {
 
 TEST_F(SfxMethods, SolidSixpackBody) {
   std::string text = text_sample();
-  ArchiveSpec spec;
-  spec.flags = kFlagSolid;
-  spec.solid_method = 0;
+  ArchiveLayout layout;
+  layout.flags = kFlagSolid;
+  layout.solid_method = 0;
   Bytes library = build_library({stored_member("a.txt", text), stored_member("b.txt", "b")});
-  spec.body = encoded(0, std::string(library.begin(), library.end()));
-  ProgramResult r = run(make_sfx(spec));
+  layout.body = encoded(0, std::string(library.begin(), library.end()));
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + both_lines("b.txt"));
   EXPECT_EQ(work_.read("a.txt"), text);
@@ -115,13 +115,13 @@ TEST_F(SfxMethods, CutSixpackStreamStopsTheRunAndLeavesNothingOfIt) {
 }
 
 TEST_F(SfxMethods, CutSolidSixpackBody) {
-  ArchiveSpec spec;
-  spec.flags = kFlagSolid;
-  spec.solid_method = 0;
+  ArchiveLayout layout;
+  layout.flags = kFlagSolid;
+  layout.solid_method = 0;
   Bytes library = build_library({stored_member("a.txt", text_sample())});
-  spec.body = encoded(0, std::string(library.begin(), library.end()));
-  spec.body.resize(spec.body.size() - 40);
-  ProgramResult r = run(make_sfx(spec));
+  layout.body = encoded(0, std::string(library.begin(), library.end()));
+  layout.body.resize(layout.body.size() - 40);
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(r.out, kBanner + kExtractYes);

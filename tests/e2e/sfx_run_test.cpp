@@ -47,10 +47,10 @@ struct HeaderCase {
 class SfxHeader : public SfxTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(SfxHeader, RejectsBadHeaders) {
-  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
-  spec.version = GetParam().version;
-  spec.magic[5] = GetParam().sixth_byte;
-  ProgramResult r = run(make_sfx(spec));
+  ArchiveLayout layout = plain_archive({stored_member("a.txt", "x")});
+  layout.version = GetParam().version;
+  layout.magic[5] = GetParam().sixth_byte;
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + kExtractYes + GetParam().expected_errors);
   EXPECT_TRUE(files().empty());
@@ -124,10 +124,10 @@ TEST_F(SfxRun, CommentLengthsAndCheckBody) {
       {"with percent and NUL", 7, std::string("5% \0ok\n", 7), std::string("5% \0ok\n", 7)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
-    spec.comment = c.comment;
-    spec.comment_length = c.comment_length;
-    ProgramResult r = run(make_sfx(spec));
+    ArchiveLayout layout = plain_archive({stored_member("a.txt", "x")});
+    layout.comment = c.comment;
+    layout.comment_length = c.comment_length;
+    ProgramResult r = run(make_sfx(layout));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kBanner + kExtractYes + c.printed + both_lines("a.txt"));
     std::remove(work_.path("a.txt").c_str());
@@ -135,40 +135,40 @@ TEST_F(SfxRun, CommentLengthsAndCheckBody) {
 }
 
 TEST_F(SfxRun, BodyChecksum) {
-  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
-  spec.body_checksum = 12345;
-  ProgramResult r = run(make_sfx(spec));
+  ArchiveLayout layout = plain_archive({stored_member("a.txt", "x")});
+  layout.body_checksum = 12345;
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("CRC check failed the extracted archive"));
   EXPECT_TRUE(files().empty());
 
-  spec.check_body = 0;  // the wrong value is then never looked at
-  r = run(make_sfx(spec));
+  layout.check_body = 0;  // the wrong value is then never looked at
+  r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
 
   std::remove(work_.path("a.txt").c_str());
-  spec.check_body = 0x10000;  // any set bit asks for the test
-  r = run(make_sfx(spec));
+  layout.check_body = 0x10000;  // any set bit asks for the test
+  r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(files().empty());
 }
 
 TEST_F(SfxRun, SolidBodyWithoutDecoderFailsQuietly) {
-  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")}, "note\n");
-  spec.flags = 0xFFFFFFFF;  // only bit 0 is read
-  spec.solid_method = 9;
-  ProgramResult r = run(make_sfx(spec));
+  ArchiveLayout layout = plain_archive({stored_member("a.txt", "x")}, "note\n");
+  layout.flags = 0xFFFFFFFF;  // only bit 0 is read
+  layout.solid_method = 9;
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + kExtractYes + "note\n");
   EXPECT_TRUE(files().empty());
 }
 
 TEST_F(SfxRun, FlagsWithoutBitZeroAreNotSolid) {
-  ArchiveSpec spec = plain_archive({stored_member("a.txt", "x")});
-  spec.flags = 0xFFFFFFFE;
-  spec.solid_method = 9;
-  ProgramResult r = run(make_sfx(spec));
+  ArchiveLayout layout = plain_archive({stored_member("a.txt", "x")});
+  layout.flags = 0xFFFFFFFE;
+  layout.solid_method = 9;
+  ProgramResult r = run(make_sfx(layout));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(work_.read("a.txt"), "x");
 }
@@ -193,7 +193,7 @@ TEST_F(SfxRun, UserFilesWithTemporaryNamesSurvive) {
   EXPECT_EQ(work_.read("1.tmp"), "mine 1");
   EXPECT_EQ(work_.read("3.tmp"), "mine 3");
   // A failing run leaves them as well.
-  ArchiveSpec bad = plain_archive({stored_member("b.txt", "x")});
+  ArchiveLayout bad = plain_archive({stored_member("b.txt", "x")});
   bad.body_checksum = 1;
   r = run(make_sfx(bad));
   EXPECT_EQ(r.status, 1);

@@ -21,11 +21,11 @@ MemberRecord stored_member(const std::string& name, const std::string& content) 
   return m;
 }
 
-ArchiveSpec plain_archive(const std::vector<MemberRecord>& members, const std::string& comment) {
-  ArchiveSpec spec;
-  spec.body = build_library(members);
-  spec.comment = comment;
-  return spec;
+ArchiveLayout plain_archive(const std::vector<MemberRecord>& members, const std::string& comment) {
+  ArchiveLayout layout;
+  layout.body = build_library(members);
+  layout.comment = comment;
+  return layout;
 }
 
 std::string SfxTest::make_sfx(const Bytes& archive, const std::string& name) {

@@ -23,14 +23,14 @@ Bytes to_bytes(const std::string& text);
 // A stored member holding `content`, all checks on.
 MemberRecord stored_member(const std::string& name, const std::string& content);
 // A non-solid archive of `members`, all checks on.
-ArchiveSpec plain_archive(const std::vector<MemberRecord>& members,
-                          const std::string& comment = "");
+ArchiveLayout plain_archive(const std::vector<MemberRecord>& members,
+                            const std::string& comment = "");
 
 class SfxTest : public ::testing::Test {
  protected:
   // Writes the program followed by the archive, executable, outside the work directory.
   std::string make_sfx(const Bytes& archive, const std::string& name = "test.sfx");
-  std::string make_sfx(const ArchiveSpec& spec) { return make_sfx(build_archive(spec)); }
+  std::string make_sfx(const ArchiveLayout& layout) { return make_sfx(build_archive(layout)); }
   // Runs it in the work directory with `keys` on standard input.
   ProgramResult run(const std::string& sfx, const std::string& keys = "y");
   // Every entry of the work directory.

@@ -153,18 +153,18 @@ int run_pack(const PackArgs& args) {
     members.push_back(std::move(member));
   }
 
-  ArchiveSpec spec;
-  spec.comment = comment;
+  ArchiveLayout layout;
+  layout.comment = comment;
   Bytes library = build_library(members);
   if (solid_method) {
-    spec.flags = kFlagSolid;
-    spec.solid_method = *solid_method;
-    if (!encode_buffer(*solid_method, library, &spec.body))
+    layout.flags = kFlagSolid;
+    layout.solid_method = *solid_method;
+    if (!encode_buffer(*solid_method, library, &layout.body))
       return fail(std::string("no encoder for method ") + method_name(*solid_method));
   } else {
-    spec.body = std::move(library);
+    layout.body = std::move(library);
   }
-  Bytes archive = build_archive(spec);
+  Bytes archive = build_archive(layout);
   Bytes file = args.archive_only ? archive : build_sfx(program, archive);
   if (!write_output(args.output, file, !args.archive_only))
     return fail("cannot write " + args.output);
