@@ -54,10 +54,14 @@ inline void bits_refill(BitReader* reader) {
     *reader = refilled;
     return;
   }
-  // Eight bytes at once; as many whole bytes as fit are counted.
+  // Eight bytes at once, the first one on top; as many whole bytes as fit
+  // are counted.
   uint64_t word;
   memcpy(&word, reader->next, sizeof word);
-  reader->bits |= __builtin_bswap64(word) >> reader->count;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  reader->bits |= word >> reader->count;
   reader->next += (63 - reader->count) >> 3;
   reader->count |= kBitsAfterRefill;
 }

@@ -38,9 +38,15 @@ struct HistoryState {
 // gives 0 bytes, which no allocation grants).
 int16_t history_setup(HistoryState* state, BitReader* input, uint32_t byte_count);
 
-inline void history_put(HistoryState* state, uint8_t byte) {
-  state->table[state->cursor] = byte;
-  if (++state->cursor == state->table_size) state->cursor = 0;
+// Stores `byte` at the cursor and advances the cursor. With `enters` false
+// (an indexed byte of method 5) the history stays as it was; the choice is
+// made without a branch.
+inline void history_put(HistoryState* state, uint8_t byte, bool enters = true) {
+  uint8_t* entry = state->table + state->cursor;
+  const uint8_t keep = static_cast<uint8_t>(0u - static_cast<uint32_t>(!enters));
+  *entry = static_cast<uint8_t>(byte ^ ((byte ^ *entry) & keep));
+  state->cursor += enters;
+  if (state->cursor == state->table_size) state->cursor = 0;
 }
 
 // Decodes one symbol and updates the history as `rule` says. Whether it took
@@ -57,12 +63,7 @@ inline uint8_t history_next(HistoryState* state, HistoryRule rule) {
   const uint32_t byte =
       from_table ^ ((from_table ^ static_cast<uint32_t>(after_flag >> 56)) & literal);
   bits_take(in, 1 + (index_bits ^ ((index_bits ^ 8) & literal)));
-  // A byte that does not enter leaves the entry at the cursor as it was.
-  const uint32_t enters = literal | (rule == HistoryRule::kEveryByte ? ~0u : 0u);
-  uint8_t* entry = state->table + state->cursor;
-  *entry = static_cast<uint8_t>(*entry ^ ((*entry ^ byte) & enters));
-  state->cursor += static_cast<int32_t>(enters & 1);
-  if (state->cursor == state->table_size) state->cursor = 0;
+  history_put(state, static_cast<uint8_t>(byte), literal != 0 || rule == HistoryRule::kEveryByte);
   return static_cast<uint8_t>(byte);
 }
 
