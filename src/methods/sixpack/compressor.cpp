@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kHashKeys = 16384;
 constexpr int kHashMask = kHashKeys - 1;
-constexpr int16_t kNoPosition = -1;
 constexpr int kLookAhead = kSixpackMaxCopy;
 // Bytes 0..kLookAhead + 2 that detect_word_list may examine.
 constexpr int kWordListSpan = kLookAhead + 3;
@@ -35,10 +34,16 @@ struct Compressor {
   SixpackBitWriter writer;
   int ring_size;
   uint8_t* ring;  // ring_size bytes, then the mirror of the first kMirror
-  int16_t* chain_head;
-  int16_t* chain_tail;
-  int16_t* chain_next;
-  int16_t* chain_prev;
+  // Each ring position ever entered has an entry number, counted from 0
+  // (position = entry mod ring_size). A chain runs from chain_head[key],
+  // the newest entry with that key, through chain_next, the ring position
+  // of the next older one. Entries below `oldest` have left their chains;
+  // a link to one that left shows as a distance that does not grow, or one
+  // beyond the window, so nothing is unlinked when a position leaves.
+  int32_t* chain_head;  // per key: entry number, below `oldest` when empty
+  int16_t* chain_next;  // per ring position
+  int32_t entered;      // entry number of the next position to enter
+  int32_t oldest;
   int fill_pos;
   int match_gap;
   bool binary_input;
@@ -55,44 +60,75 @@ inline int hash_key(const uint8_t* ring, int n) {
   return (ring[n] ^ (ring[n + 1] << 4) ^ (ring[n + 2] << 8)) & kHashMask;
 }
 
+// Entry numbers are brought down now and then, long before they could overflow.
+constexpr int32_t kRebaseAt = 1 << 30;
+
 void chain_insert(Compressor* c, int n) {
-  int k = hash_key(c->ring, n);
-  int head = c->chain_head[k];
-  if (head == kNoPosition) {
-    c->chain_tail[k] = static_cast<int16_t>(n);
-    c->chain_next[n] = kNoPosition;
-  } else {
-    c->chain_next[n] = static_cast<int16_t>(head);
-    c->chain_prev[head] = static_cast<int16_t>(n);
+  if (c->entered == kRebaseAt) {
+    for (int k = 0; k < kHashKeys; ++k)
+      c->chain_head[k] = c->chain_head[k] >= c->oldest ? c->chain_head[k] - c->oldest : -1;
+    c->entered -= c->oldest;
+    c->oldest = 0;
   }
-  c->chain_head[k] = static_cast<int16_t>(n);
-  c->chain_prev[n] = kNoPosition;
+  int k = hash_key(c->ring, n);
+  int32_t newest = c->chain_head[k];
+  // A link to itself ends the chain.
+  c->chain_next[n] = static_cast<int16_t>(newest >= c->oldest ? newest % c->ring_size : n);
+  c->chain_head[k] = c->entered++;
 }
 
-// Removes the oldest position of n's chain, which as called is n itself.
-void chain_drop_oldest(Compressor* c, int n) {
-  int k = hash_key(c->ring, n);
-  int tail = c->chain_tail[k];
-  if (c->chain_head[k] == tail) {
-    c->chain_head[k] = kNoPosition;
-  } else {
-    int newer = c->chain_prev[tail];
-    c->chain_next[newer] = kNoPosition;
-    c->chain_tail[k] = static_cast<int16_t>(newer);
+// The oldest position leaves its chain (as called, the one at fill_pos,
+// about to be overwritten).
+inline void chain_drop_oldest(Compressor* c) { ++c->oldest; }
+
+// The candidates for position n (entry number n_entry), newest first.
+struct ChainWalk {
+  int p;         // ring position of the candidate
+  int distance;  // from it to n
+  int n;
+  int window;  // the largest distance still in the chains
+  int ring_size;
+  const int16_t* chain_next;
+
+  ChainWalk(const Compressor* c, int at, int32_t n_entry) {
+    n = at;
+    ring_size = c->ring_size;
+    chain_next = c->chain_next;
+    window = n_entry - c->oldest;
+    int32_t newest = c->chain_head[hash_key(c->ring, at)];
+    distance = n_entry - newest;
+    p = n - distance;
+    if (p < 0) p += ring_size;
+    if (newest < c->oldest) distance = 0;  // empty
   }
+  bool valid() const { return distance > 0; }
+  // To the next older candidate; false at the end of the chain.
+  bool advance() {
+    int q = chain_next[p];
+    int d = n - q;
+    if (d < 0) d += ring_size;
+    if (d <= distance || d > window) return false;
+    p = q;
+    distance = d;
+    return true;
+  }
+};
+
+inline uint64_t load_word(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
 }
 
 // Leading bytes that a and b share, at most cap; reads up to 7 bytes past.
 inline int match_length(const uint8_t* a, const uint8_t* b, int cap) {
   for (int len = 0; len < cap; len += 8) {
-    uint64_t x, y;
-    memcpy(&x, a + len, sizeof x);
-    memcpy(&y, b + len, sizeof y);
-    if (x != y) {
+    uint64_t diff = load_word(a + len) ^ load_word(b + len);
+    if (diff != 0) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      len += __builtin_ctzll(x ^ y) / 8;
+      len += __builtin_ctzll(diff) / 8;
 #else
-      len += __builtin_clzll(x ^ y) / 8;
+      len += __builtin_clzll(diff) / 8;
 #endif
       return len < cap ? len : cap;
     }
@@ -100,46 +136,125 @@ inline int match_length(const uint8_t* a, const uint8_t* b, int cap) {
   return cap;
 }
 
-// The longest match for position n among the newest `depth` candidates of its
-// chain; sets match_gap when it records one. Nearest wins among equals. A
-// result below 3 comes back as 0: only copies use it.
-int find_longest_match(Compressor* c, int n, int depth) {
-  const int ring_size = c->ring_size;
-  if (n == ring_size) n = 0;
-  // A match ends at fill_pos (the end of what was read) and at 64 bytes.
-  int limit = c->fill_pos - n;
-  if (limit < 0) limit += ring_size;
-  if (limit > kSixpackMaxCopy) limit = kSixpackMaxCopy;
-  if (limit < kSixpackMinCopy) return 0;
+inline int first_difference(uint64_t diff) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_ctzll(diff) / 8;
+#else
+  return __builtin_clzll(diff) / 8;
+#endif
+}
 
+// What limits every search at position n: a match ends at fill_pos (the end
+// of what was read) and at 64 bytes. Below 3 no copy is possible.
+inline int match_limit(const Compressor* c, int n) {
+  int limit = c->fill_pos - n;
+  if (limit < 0) limit += c->ring_size;
+  return limit > kSixpackMaxCopy ? kSixpackMaxCopy : limit;
+}
+
+// The longest match for position n among the newest `depth` candidates of its
+// chain, in word-list mode: a candidate's own test decides where the search
+// stops, so each one is tested as it comes. Sets match_gap when it records
+// one; a result below 3 comes back as 0.
+int find_longest_match(Compressor* c, int n, int32_t n_entry, int depth) {
+  const int limit = match_limit(c, n);
+  ChainWalk walk(c, n, n_entry);
+  if (limit < kSixpackMinCopy || !walk.valid()) return 0;
   const SixpackModel* model = c->model;
-  const int max_gap = model->max_gap;
   const int short_gap_limit = model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
   const int word_list_gap = model->range_limit[kWordListMaxGapRange];
-  const bool word_list = c->word_list_input;
   const uint8_t* ring = c->ring;
-  const int16_t* chain_next = c->chain_next;
-  // Outside word-list mode a candidate matters only when it can be recorded,
-  // and recorded lengths below 3 change nothing the caller uses.
-  int best = word_list ? 0 : kSixpackMinCopy - 1;
+  int best = 0;
   int count = 0;
-  for (int p = c->chain_head[hash_key(ring, n)]; p != kNoPosition; p = chain_next[p]) {
+  do {
     if (++count > depth) break;
-    int distance = n - p;
-    if (distance < 0) distance += ring_size;
-    int cap = distance < limit ? distance : limit;  // never into n itself
-    if (!word_list && cap <= best) continue;
+    int p = walk.p;
+    int distance = walk.distance;
     if (ring[n + best] != ring[p + best]) continue;
-    int len = match_length(ring + n, ring + p, cap);
+    int len = match_length(ring + n, ring + p, distance < limit ? distance : limit);
     int gap = distance - len;
-    if (word_list && gap > word_list_gap) break;
-    if (len > best && gap <= max_gap && (len > kSixpackMinCopy || gap <= short_gap_limit)) {
+    if (gap > word_list_gap) break;
+    if (len > best && gap <= model->max_gap && (len > kSixpackMinCopy || gap <= short_gap_limit)) {
       best = len;
       c->match_gap = gap;
-      if (best == limit) break;  // nothing later can be longer
+      if (best == limit) break;
     }
-  }
+  } while (walk.advance());
   return best >= kSixpackMinCopy ? best : 0;
+}
+
+// Outside word-list mode the result of a search is the first candidate of the
+// longest length that qualifies, whatever order the tests take: every
+// candidate is measured at once from its first word, with no branch on the
+// common short outcome, and two searches advance together so that their waits
+// for chain links overlap.
+struct Search {
+  ChainWalk walk;
+  const uint8_t* ring;
+  uint64_t here;  // the first 8 bytes at n
+  int limit;
+  int depth;
+  int count = 0;
+  int best = kSixpackMinCopy - 1;  // shorter ones change nothing the caller uses
+  int gap = 0;
+  int max_gap;
+  int short_gap_limit;
+
+  Search(const Compressor* c, int n, int32_t n_entry, int search_depth)
+      : walk(c, n, n_entry), ring(c->ring), here(load_word(c->ring + n)) {
+    limit = match_limit(c, n);
+    depth = search_depth;
+    max_gap = c->model->max_gap;
+    short_gap_limit = c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
+  }
+  bool going() const { return limit >= kSixpackMinCopy && walk.valid(); }
+  // Tests the current candidate and moves on; false once the search is over.
+  bool step() {
+    if (++count > depth) return false;
+    int p = walk.p;
+    int distance = walk.distance;
+    int cap = distance < limit ? distance : limit;  // never into n itself
+    uint64_t diff = here ^ load_word(ring + p);
+    int len = diff != 0 ? first_difference(diff)
+                        : 8 + match_length(ring + walk.n + 8, ring + p + 8, cap > 8 ? cap - 8 : 0);
+    if (len > cap) len = cap;
+    if (len > best) {
+      int g = distance - len;
+      if (g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
+        best = len;
+        gap = g;
+        if (best == limit) return false;  // nothing later can be longer
+      }
+    }
+    return walk.advance();
+  }
+  int result() const { return best >= kSixpackMinCopy ? best : 0; }
+};
+
+// The searches of the lazy rule: at cur (deep) and at cur + 1 (shallow).
+// Sets match_gap from the one at cur when it finds a copy.
+void find_longest_matches(Compressor* c, int cur, int depth, int next_depth, int* len,
+                          int* next_len) {
+  int ahead = cur + 1 == c->ring_size ? 0 : cur + 1;
+  // ins, just entered, trails cur by 3.
+  if (c->word_list_input) {
+    *next_len = find_longest_match(c, ahead, c->entered + 3, next_depth);
+    *len = find_longest_match(c, cur, c->entered + 2, depth);
+    return;
+  }
+  Search here(c, cur, c->entered + 2, depth);
+  Search next(c, ahead, c->entered + 3, next_depth);
+  bool here_going = here.going();
+  bool next_going = next.going();
+  while (here_going && next_going) {
+    here_going = here.step();
+    next_going = next.step();
+  }
+  while (here_going) here_going = here.step();
+  while (next_going) next_going = next.step();
+  *len = here.result();
+  *next_len = next.result();
+  if (*len > 0) c->match_gap = here.gap;
 }
 
 // Takes the input for a sorted word list when the lines among the first bytes
@@ -207,14 +322,14 @@ void run(Compressor* c, InStream* in) {
   while (cur != c->fill_pos) {
     if (c->word_list_input && c->bytes_read % kWordListTestEvery == 0 && !word_list_pays_off(c))
       c->word_list_input = false;
-    if (full) chain_drop_oldest(c, c->fill_pos);
+    if (full) chain_drop_oldest(c);
     chain_insert(c, ins);
     if (skip > 0) {
       --skip;
     } else {
       // Lazy rule: a longer match one position on wins over this one.
-      int next_len = find_longest_match(c, cur + 1, next_depth);
-      int len = find_longest_match(c, cur, depth);
+      int len, next_len;
+      find_longest_matches(c, cur, depth, next_depth, &len, &next_len);
       if (len >= kSixpackMinCopy && len >= next_len) {
         encode_copy(c, len);
         skip = len - 1;
@@ -276,16 +391,15 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   c.model = model;
   c.ring_size = model->ring_size;
   const size_t ring_size = static_cast<size_t>(c.ring_size);
-  c.chain_head = static_cast<int16_t*>(malloc(kHashKeys * sizeof(int16_t)));
-  c.chain_tail = static_cast<int16_t*>(malloc(kHashKeys * sizeof(int16_t)));
+  c.chain_head = static_cast<int32_t*>(malloc(kHashKeys * sizeof(int32_t)));
   c.chain_next = static_cast<int16_t*>(malloc(ring_size * sizeof(int16_t)));
-  c.chain_prev = static_cast<int16_t*>(malloc(ring_size * sizeof(int16_t)));
   // Cleared, so that the bytes a mirror word reads past the input are defined.
   c.ring = static_cast<uint8_t*>(calloc(ring_size + kMirror, 1));
   int16_t status = 1;
-  if (c.chain_head != nullptr && c.chain_tail != nullptr && c.chain_next != nullptr &&
-      c.chain_prev != nullptr && c.ring != nullptr) {
-    for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = kNoPosition;
+  if (c.chain_head != nullptr && c.chain_next != nullptr && c.ring != nullptr) {
+    for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = -1;
+    c.entered = 0;
+    c.oldest = 0;
     sixpack_writer_init(&c.writer, out);
     c.fill_pos = kSixpackMinCopy;
     c.match_gap = 0;
@@ -300,16 +414,14 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
     report_out_of_memory();
   }
   free(c.ring);
-  free(c.chain_prev);
   free(c.chain_next);
-  free(c.chain_tail);
   free(c.chain_head);
   return status;
 }
 
 int16_t compress_sixpack(const char* source, const char* destination) {
   SixpackModel model;
-  if (!sixpack_model_allocate(&model)) {
+  if (!sixpack_model_allocate(&model, false)) {
     report_out_of_memory();
     return 1;
   }
@@ -348,7 +460,7 @@ int16_t compress_sixpack(const char* source, const char* destination) {
 
 bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
   SixpackModel model;
-  if (!sixpack_model_allocate(&model)) return false;
+  if (!sixpack_model_allocate(&model, false)) return false;
   MemoryInStream in;
   memory_in_init(&in, input.data(), input.size());
   MemoryOutStream out;

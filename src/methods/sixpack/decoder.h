@@ -78,7 +78,8 @@ constexpr int16_t kSixpackComplete = 0;
 constexpr int16_t kSixpackOutOfMemory = 1;  // "Error: Out of memory" printed
 constexpr int16_t kSixpackCutShort = 2;     // the input ended before the end symbol
 
-// Decodes the stream from `in` to `out` with `model` (allocated by the caller;
+// Decodes the stream from `in` to `out` with `model` (allocated by the caller
+// with its two_steps table;
 // its tree starts afresh here). Bytes after the end symbol are left unread as
 // far as the bit buffer allows. On kSixpackCutShort, `out` holds every byte of
 // the symbols that were complete. Nothing is printed except the out-of-memory

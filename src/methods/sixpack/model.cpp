@@ -39,23 +39,23 @@ void halve_weights(int16_t* weight) {
 
 }  // namespace
 
-bool sixpack_model_allocate(SixpackModel* model) {
-  size_t steps = sizeof(uint32_t) * 4 * kNodeSlots;
-  size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);
-  uint8_t* block = static_cast<uint8_t*>(malloc(steps + links));
+bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
+  size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);  // a multiple of 4
+  size_t steps = with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0;
+  uint8_t* block = static_cast<uint8_t*>(malloc(links + steps));
   if (block == nullptr) return false;
-  model->two_steps = reinterpret_cast<uint32_t*>(block);
-  model->left_child = reinterpret_cast<int16_t*>(block + steps);
+  model->left_child = reinterpret_cast<int16_t*>(block);
   model->right_child = model->left_child + kInnerSlots;
   model->parent = model->right_child + kInnerSlots;
   model->weight = model->parent + kNodeSlots;
+  model->two_steps = with_two_steps ? reinterpret_cast<uint32_t*>(block + links) : nullptr;
   return true;
 }
 
 void sixpack_model_release(SixpackModel* model) {
-  free(model->two_steps);
-  model->two_steps = nullptr;
+  free(model->left_child);
   model->left_child = model->right_child = model->parent = model->weight = nullptr;
+  model->two_steps = nullptr;
 }
 
 void init_sixpack_model(SixpackModel* model) {
@@ -68,7 +68,8 @@ void init_sixpack_model(SixpackModel* model) {
     model->left_child[n] = static_cast<int16_t>(2 * n);
     model->right_child[n] = static_cast<int16_t>(2 * n + 1);
   }
-  for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) refresh_two_steps(model, n);
+  if (model->two_steps != nullptr)
+    for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) refresh_two_steps(model, n);
   int total = 0;
   for (int r = 0; r < kSixpackRanges; ++r) {
     model->range_base[r] = static_cast<int16_t>(total);
@@ -116,9 +117,11 @@ int exchange_with_uncle(SixpackModel* model, const SixpackPath& path, int k) {
   model->parent[a] = static_cast<int16_t>(uua);
   path.siblings[k - 1] = static_cast<int16_t>(a);
   // Two-step entries see two levels down: ua, uua and uua's parent changed.
-  refresh_two_steps(model, ua);
-  refresh_two_steps(model, uua);
-  if (k >= 3) refresh_two_steps(model, path.nodes[k - 3]);
+  if (model->two_steps != nullptr) {
+    refresh_two_steps(model, ua);
+    refresh_two_steps(model, uua);
+    if (k >= 3) refresh_two_steps(model, path.nodes[k - 3]);
+  }
   return path.siblings[k];
 }
 

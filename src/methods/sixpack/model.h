@@ -39,7 +39,7 @@ struct SixpackModel {
   // step: two_steps[4n + 2b + c] holds, for the bits b then c from node n,
   // the node reached after b (high 16 bits) and after c (low 16 bits). A leaf
   // counts as its own child, so a walk that reaches it stays there.
-  uint32_t* two_steps;  // 4 * 1258 entries
+  uint32_t* two_steps;  // 4 * 1258 entries, or null: not kept
   // Copy ranges, recomputed by init_sixpack_model.
   int16_t range_base[kSixpackRanges];
   int16_t range_limit[kSixpackRanges];
@@ -47,9 +47,10 @@ struct SixpackModel {
   int16_t ring_size;
 };
 
-// One heap block for the four arrays. False when it cannot be allocated
-// (nothing is then held).
-bool sixpack_model_allocate(SixpackModel* model);
+// One heap block for the four arrays, and for the decoder's two_steps table
+// unless only the compressor will use the model (two_steps is then null).
+// False when it cannot be allocated (nothing is then held).
+bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps = true);
 void sixpack_model_release(SixpackModel* model);
 
 // The initial tree (complete, every weight 1) and the range values.
