@@ -4,6 +4,7 @@
 // it also reports which rare paths an input went through.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>

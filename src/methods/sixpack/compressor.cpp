@@ -73,7 +73,12 @@ void chain_insert(Compressor* c, int n) {
   int k = hash_key(c->ring, n);
   int32_t newest = c->chain_head[k];
   // A link to itself ends the chain.
-  c->chain_next[n] = static_cast<int16_t>(newest >= c->oldest ? newest % c->ring_size : n);
+  int link = n;
+  if (newest >= c->oldest) {
+    link = n - (c->entered - newest);
+    if (link < 0) link += c->ring_size;
+  }
+  c->chain_next[n] = static_cast<int16_t>(link);
   c->chain_head[k] = c->entered++;
 }
 
@@ -197,6 +202,7 @@ struct Search {
   int count = 0;
   int best = kSixpackMinCopy - 1;  // shorter ones change nothing the caller uses
   int gap = 0;
+  bool first_only = false;  // stop at the first candidate recorded
   int max_gap;
   int short_gap_limit;
 
@@ -223,7 +229,7 @@ struct Search {
       if (g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
         best = len;
         gap = g;
-        if (best == limit) return false;  // nothing later can be longer
+        if (best == limit || first_only) return false;  // nothing later can be longer
       }
     }
     return walk.advance();
@@ -232,29 +238,38 @@ struct Search {
 };
 
 // The searches of the lazy rule: at cur (deep) and at cur + 1 (shallow).
-// Sets match_gap from the one at cur when it finds a copy.
+// Sets match_gap from the one at cur when it finds a copy. The look ahead
+// only matters against a copy at cur, so it runs only then, and outside
+// word-list mode it ends at the first candidate longer than that copy.
 void find_longest_matches(Compressor* c, int cur, int depth, int next_depth, int* len,
                           int* next_len) {
   int ahead = cur + 1 == c->ring_size ? 0 : cur + 1;
   // ins, just entered, trails cur by 3.
+  const int32_t cur_entry = c->entered + 2;
+  *next_len = 0;
   if (c->word_list_input) {
-    *next_len = find_longest_match(c, ahead, c->entered + 3, next_depth);
-    *len = find_longest_match(c, cur, c->entered + 2, depth);
+    *len = find_longest_match(c, cur, cur_entry, depth);
+    if (*len >= kSixpackMinCopy) {
+      int gap = c->match_gap;
+      *next_len = find_longest_match(c, ahead, cur_entry + 1, next_depth);
+      c->match_gap = gap;
+    }
     return;
   }
-  Search here(c, cur, c->entered + 2, depth);
-  Search next(c, ahead, c->entered + 3, next_depth);
-  bool here_going = here.going();
-  bool next_going = next.going();
-  while (here_going && next_going) {
-    here_going = here.step();
-    next_going = next.step();
-  }
-  while (here_going) here_going = here.step();
-  while (next_going) next_going = next.step();
+  Search here(c, cur, cur_entry, depth);
+  if (here.going())
+    while (here.step()) {
+    }
   *len = here.result();
-  *next_len = next.result();
-  if (*len > 0) c->match_gap = here.gap;
+  if (*len == 0) return;
+  c->match_gap = here.gap;
+  Search next(c, ahead, cur_entry + 1, next_depth);
+  next.best = *len;
+  next.first_only = true;
+  if (next.going())
+    while (next.step()) {
+    }
+  if (next.best > *len) *next_len = next.best;
 }
 
 // Takes the input for a sorted word list when the lines among the first bytes
