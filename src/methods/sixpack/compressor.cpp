@@ -34,16 +34,17 @@ struct Compressor {
   SixpackBitWriter writer;
   int ring_size;
   uint8_t* ring;  // ring_size bytes, then the mirror of the first kMirror
-  // Each ring position ever entered has an entry number, counted from 0
-  // (position = entry mod ring_size). A chain runs from chain_head[key],
-  // the newest entry with that key, through chain_next, the ring position
-  // of the next older one. Entries below `oldest` have left their chains;
-  // a link to one that left shows as a distance that does not grow, or one
-  // beyond the window, so nothing is unlinked when a position leaves.
-  int32_t* chain_head;  // per key: entry number, below `oldest` when empty
+  // Positions are entered in order and leave in order; `entered` and
+  // `oldest` count them (modulo 2^32). A chain runs from chain_head[key], the
+  // newest position with that key, through chain_next, the next older one.
+  // Nothing is unlinked when a position leaves: a head or link that no
+  // longer belongs shows by its distance (not growing, or outside the
+  // window of positions in the chains) or, for a head, by the key of what
+  // now stands at that position.
+  int16_t* chain_head;  // per key, -1 before the first
   int16_t* chain_next;  // per ring position
-  int32_t entered;      // entry number of the next position to enter
-  int32_t oldest;
+  uint32_t entered;
+  uint32_t oldest;
   int fill_pos;
   int match_gap;
   bool binary_input;
@@ -60,26 +61,26 @@ inline int hash_key(const uint8_t* ring, int n) {
   return (ring[n] ^ (ring[n + 1] << 4) ^ (ring[n + 2] << 8)) & kHashMask;
 }
 
-// Entry numbers are brought down now and then, long before they could overflow.
-constexpr int32_t kRebaseAt = 1 << 30;
+// Distance from the newest position of key k to position n, whose number
+// among the entered positions is n_entry; 0 when that key has none.
+inline int head_distance(const Compressor* c, int k, int n, uint32_t n_entry) {
+  int h = c->chain_head[k];
+  if (h < 0 || hash_key(c->ring, h) != k) return 0;
+  int distance = n - h;
+  if (distance <= 0) distance += c->ring_size;
+  // Positions not yet entered lie nearer, those that left farther.
+  uint32_t d = static_cast<uint32_t>(distance);
+  if (d <= n_entry - c->entered || d > n_entry - c->oldest) return 0;
+  return distance;
+}
 
 void chain_insert(Compressor* c, int n) {
-  if (c->entered == kRebaseAt) {
-    for (int k = 0; k < kHashKeys; ++k)
-      c->chain_head[k] = c->chain_head[k] >= c->oldest ? c->chain_head[k] - c->oldest : -1;
-    c->entered -= c->oldest;
-    c->oldest = 0;
-  }
   int k = hash_key(c->ring, n);
-  int32_t newest = c->chain_head[k];
   // A link to itself ends the chain.
-  int link = n;
-  if (newest >= c->oldest) {
-    link = n - (c->entered - newest);
-    if (link < 0) link += c->ring_size;
-  }
+  int link = head_distance(c, k, n, c->entered) > 0 ? c->chain_head[k] : n;
   c->chain_next[n] = static_cast<int16_t>(link);
-  c->chain_head[k] = c->entered++;
+  c->chain_head[k] = static_cast<int16_t>(n);
+  ++c->entered;
 }
 
 // The oldest position leaves its chain (as called, the one at fill_pos,
@@ -95,16 +96,14 @@ struct ChainWalk {
   int ring_size;
   const int16_t* chain_next;
 
-  ChainWalk(const Compressor* c, int at, int32_t n_entry) {
+  ChainWalk(const Compressor* c, int at, uint32_t n_entry) {
     n = at;
     ring_size = c->ring_size;
     chain_next = c->chain_next;
-    window = n_entry - c->oldest;
-    int32_t newest = c->chain_head[hash_key(c->ring, at)];
-    distance = n_entry - newest;
+    window = static_cast<int>(n_entry - c->oldest);
+    distance = head_distance(c, hash_key(c->ring, at), at, n_entry);
     p = n - distance;
     if (p < 0) p += ring_size;
-    if (newest < c->oldest) distance = 0;  // empty
   }
   bool valid() const { return distance > 0; }
   // To the next older candidate; false at the end of the chain.
@@ -161,7 +160,7 @@ inline int match_limit(const Compressor* c, int n) {
 // chain, in word-list mode: a candidate's own test decides where the search
 // stops, so each one is tested as it comes. Sets match_gap when it records
 // one; a result below 3 comes back as 0.
-int find_longest_match(Compressor* c, int n, int32_t n_entry, int depth) {
+int find_longest_match(Compressor* c, int n, uint32_t n_entry, int depth) {
   const int limit = match_limit(c, n);
   ChainWalk walk(c, n, n_entry);
   if (limit < kSixpackMinCopy || !walk.valid()) return 0;
@@ -206,7 +205,7 @@ struct Search {
   int max_gap;
   int short_gap_limit;
 
-  Search(const Compressor* c, int n, int32_t n_entry, int search_depth)
+  Search(const Compressor* c, int n, uint32_t n_entry, int search_depth)
       : walk(c, n, n_entry), ring(c->ring), here(load_word(c->ring + n)) {
     limit = match_limit(c, n);
     depth = search_depth;
@@ -245,7 +244,7 @@ void find_longest_matches(Compressor* c, int cur, int depth, int next_depth, int
                           int* next_len) {
   int ahead = cur + 1 == c->ring_size ? 0 : cur + 1;
   // ins, just entered, trails cur by 3.
-  const int32_t cur_entry = c->entered + 2;
+  const uint32_t cur_entry = c->entered + 2;
   *next_len = 0;
   if (c->word_list_input) {
     *len = find_longest_match(c, cur, cur_entry, depth);
@@ -406,7 +405,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   c.model = model;
   c.ring_size = model->ring_size;
   const size_t ring_size = static_cast<size_t>(c.ring_size);
-  c.chain_head = static_cast<int32_t*>(malloc(kHashKeys * sizeof(int32_t)));
+  c.chain_head = static_cast<int16_t*>(malloc(kHashKeys * sizeof(int16_t)));
   c.chain_next = static_cast<int16_t*>(malloc(ring_size * sizeof(int16_t)));
   // Cleared, so that the bytes a mirror word reads past the input are defined.
   c.ring = static_cast<uint8_t*>(calloc(ring_size + kMirror, 1));
