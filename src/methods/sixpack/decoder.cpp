@@ -24,12 +24,17 @@ inline uint64_t load_be64(const uint8_t* p) {
 
 // back >= length, so each word's bytes that count come from before `to`; the
 // bytes past `length` are overwritten later.
+inline void copy_word(uint8_t* to, const uint8_t* from) {
+  uint64_t word;
+  memcpy(&word, from, sizeof word);
+  memcpy(to, &word, sizeof word);
+}
+
+// The first 16 bytes without a branch: most copies are short.
 inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
-  for (int i = 0; i < length; i += 8) {
-    uint64_t word;
-    memcpy(&word, from + i, sizeof word);
-    memcpy(to + i, &word, sizeof word);
-  }
+  copy_word(to, from);
+  copy_word(to + 8, from + 8);
+  for (int i = 16; i < length; i += 8) copy_word(to + i, from + i);
 }
 
 // Levels walked without a branch: codes up to this length (nearly all of
