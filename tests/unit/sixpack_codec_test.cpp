@@ -233,7 +233,7 @@ struct StreamBuilder {
   }
   void symbol(int s) {
     encode_symbol(
-        &model, [this](int b) { sixpack_put_bit(&writer, b); }, s);
+        &model, [this](uint32_t code, int n) { sixpack_put_code(&writer, code, n); }, s);
   }
   void literal(uint8_t b) { symbol(b); }
   // Copy of `length` bytes in `range` with extra bits `value`.

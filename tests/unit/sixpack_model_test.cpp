@@ -12,6 +12,11 @@
 
 namespace {
 
+// The n bits of code, most significant first, as encode_symbol hands them.
+void append_bits(std::vector<int>* bits, uint32_t code, int n) {
+  for (int k = n - 1; k >= 0; --k) bits->push_back((code >> k) & 1);
+}
+
 // A model with its own arrays, initialised.
 struct Model {
   SixpackModel m;
@@ -32,7 +37,7 @@ struct Model {
     std::vector<int> bits;
     // encode_symbol adapts; a copy of the arrays is not needed for a fresh model.
     encode_symbol(
-        &m, [&bits](int b) { bits.push_back(b); }, symbol);
+        &m, [&bits](uint32_t code, int n) { append_bits(&bits, code, n); }, symbol);
     return bits;
   }
 };
@@ -204,7 +209,11 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
     Model writer;
     for (size_t i = 0; i < symbols.size(); ++i) {
       encode_symbol(
-          &writer.m, [&packer](int b) { packer.put(b); }, symbols[i]);
+          &writer.m,
+          [&packer](uint32_t code, int n) {
+            for (int k = n - 1; k >= 0; --k) packer.put((code >> k) & 1);
+          },
+          symbols[i]);
       if (symbols[i] > kSixpackEndSymbol) {
         int bits = range_bits[(symbols[i] - kSixpackFirstCopy) / kSixpackLengthsPerRange];
         extra[i] = static_cast<int>(rng() % (1u << bits));
@@ -227,7 +236,7 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
     deepest = std::max(deepest, reference.depth_of(symbols[i]));
     reference.adapt(symbols[i]);
     encode_symbol(
-        &encoder.m, [](int) {}, symbols[i]);
+        &encoder.m, [](uint32_t, int) {}, symbols[i]);
     ASSERT_EQ(sixpack_decode_symbol(&fast.m, &fast_reader), symbols[i]) << i;
     ASSERT_EQ(decode_symbol(&plain.m, [&plain_reader] { return sixpack_get_bit(&plain_reader); }),
               symbols[i])

@@ -289,7 +289,7 @@ void detect_word_list(Compressor* c) {
 void encode(Compressor* c, int symbol) {
   SixpackBitWriter* writer = &c->writer;
   encode_symbol(
-      c->model, [writer](int bit) { sixpack_put_bit(writer, bit); }, symbol);
+      c->model, [writer](uint32_t code, int n) { sixpack_put_code(writer, code, n); }, symbol);
 }
 
 void encode_copy(Compressor* c, int length) {

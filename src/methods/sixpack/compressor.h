@@ -28,6 +28,23 @@ inline void sixpack_put_bit(SixpackBitWriter* writer, int bit) {
   if (++writer->out_bit_count == 64) sixpack_writer_flush_word(writer);
 }
 
+// The low n bits of code (n from 1 to 32), the most significant first.
+inline void sixpack_put_code(SixpackBitWriter* writer, uint32_t code, int n) {
+  int room = 64 - writer->out_bit_count;
+  if (n < room) {
+    writer->out_accumulator = (writer->out_accumulator << n) | code;
+    writer->out_bit_count += n;
+    return;
+  }
+  // Fill the word, hand it on, keep the rest.
+  int rest = n - room;
+  writer->out_accumulator = (writer->out_accumulator << (room - 1) << 1) | (code >> rest);
+  writer->out_bit_count = 64;
+  sixpack_writer_flush_word(writer);
+  writer->out_accumulator = code & ((uint64_t{1} << rest) - 1);
+  writer->out_bit_count = rest;
+}
+
 // The low n bits of value, bit 0 first.
 inline void sixpack_put_bits(SixpackBitWriter* writer, int value, int n) {
   for (int i = 0; i < n; ++i) sixpack_put_bit(writer, (value >> i) & 1);

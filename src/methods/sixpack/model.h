@@ -121,13 +121,24 @@ inline SixpackPath trace_symbol_path(const SixpackModel* model, int symbol, int1
   return {nodes + first, siblings + first, kSixpackMaxDepth - first, sibling_weights};
 }
 
-// Hands the symbol's bits to put_bit(bit), root's branch first, then adapts.
-template <class PutBit>
-inline void encode_symbol(SixpackModel* model, PutBit&& put_bit, int symbol) {
+// Hands the symbol's bits to put_bits(code, count), root's branch first:
+// count (1 to 32) bits a call, the first of them the most significant of code.
+// Then adapts.
+template <class PutBits>
+inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
   int16_t nodes[kSixpackMaxDepth + 1];
   int16_t siblings[kSixpackMaxDepth + 1];
   SixpackPath path = trace_symbol_path(model, symbol, nodes, siblings);
-  for (int k = 1; k <= path.depth; ++k)
-    put_bit(model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1 : 0);
+  uint32_t code = 0;
+  int count = 0;
+  for (int k = 1; k <= path.depth; ++k) {
+    code = (code << 1) | (model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
+    if (++count == 32) {
+      put_bits(code, count);
+      code = 0;
+      count = 0;
+    }
+  }
+  if (count > 0) put_bits(code, count);
   adapt_along_path(model, path);
 }
