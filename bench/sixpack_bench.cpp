@@ -3,16 +3,27 @@
 #include <benchmark/benchmark.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../tests/unit/sixpack_reference.h"
 #include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
 
 namespace {
 
 constexpr size_t kInputSize = 4 << 20;
+
+// Throughput in MB/s (10^6 bytes) of uncompressed data, beside the MiB/s
+// that Google Benchmark prints.
+void report(benchmark::State& state, size_t input_size, int kind) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input_size));
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * input_size) / 1e6, benchmark::Counter::kIsRate);
+  state.SetLabel(kind == 0 ? "text" : "random");
+}
 
 // Prose-like lines: words of a fixed vocabulary drawn with a Zipf-like skew,
 // capitals after a full stop, commas, line ends near 72 columns.
@@ -89,13 +100,18 @@ void null_sink_init(NullSink* sink) {
 void BM_SixpackCompress(benchmark::State& state) {
   const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
   std::vector<uint8_t> stream;
+  // Speed counts only for the very bytes the plain rendering writes.
+  compress_sixpack_buffer(input, &stream);
+  if (stream != sixpack_reference::compress(input)) {
+    state.SkipWithError("stream differs from the plain compressor");
+    return;
+  }
   for (auto _ : state) {
     compress_sixpack_buffer(input, &stream);
     benchmark::DoNotOptimize(stream.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  report(state, input.size(), static_cast<int>(state.range(0)));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
-  state.SetLabel(state.range(0) == 0 ? "text" : "random");
 }
 
 void BM_SixpackDecode(benchmark::State& state) {
@@ -131,12 +147,35 @@ void BM_SixpackDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(sink.total);
   }
   sixpack_model_release(&model);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  report(state, input.size(), static_cast<int>(state.range(0)));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
-  state.SetLabel(state.range(0) == 0 ? "text" : "random");
+}
+
+// The step-by-step rendering that the tests check the codec against, on the
+// same data: the yardstick for the figures above.
+void BM_SixpackPlainDecode(benchmark::State& state) {
+  const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> stream;
+  compress_sixpack_buffer(input, &stream);
+  for (auto _ : state) {
+    sixpack_reference::Decoded plain = sixpack_reference::decode(stream);
+    benchmark::DoNotOptimize(plain.bytes.data());
+  }
+  report(state, input.size(), static_cast<int>(state.range(0)));
+}
+
+void BM_SixpackPlainCompress(benchmark::State& state) {
+  const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<uint8_t> stream = sixpack_reference::compress(input);
+    benchmark::DoNotOptimize(stream.data());
+  }
+  report(state, input.size(), static_cast<int>(state.range(0)));
 }
 
 BENCHMARK(BM_SixpackDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixpackCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixpackPlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixpackPlainCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
