@@ -188,53 +188,55 @@ int find_longest_match(Compressor* c, int n, uint32_t n_entry, int depth) {
 }
 
 // Outside word-list mode the result of a search is the first candidate of the
-// longest length that qualifies, whatever order the tests take: every
-// candidate is measured at once from its first word, with no branch on the
-// common short outcome, and two searches advance together so that their waits
-// for chain links overlap.
-struct Search {
-  ChainWalk walk;
-  const uint8_t* ring;
-  uint64_t here;  // the first 8 bytes at n
-  int limit;
-  int depth;
-  int count = 0;
-  int best = kSixpackMinCopy - 1;  // shorter ones change nothing the caller uses
-  int gap = 0;
-  bool first_only = false;  // stop at the first candidate recorded
-  int max_gap;
-  int short_gap_limit;
-
-  Search(const Compressor* c, int n, uint32_t n_entry, int search_depth)
-      : walk(c, n, n_entry), ring(c->ring), here(load_word(c->ring + n)) {
-    limit = match_limit(c, n);
-    depth = search_depth;
-    max_gap = c->model->max_gap;
-    short_gap_limit = c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
-  }
-  bool going() const { return limit >= kSixpackMinCopy && walk.valid(); }
-  // Tests the current candidate and moves on; false once the search is over.
-  bool step() {
-    if (++count > depth) return false;
-    int p = walk.p;
-    int distance = walk.distance;
-    int cap = distance < limit ? distance : limit;  // never into n itself
+// longest length that qualifies, whatever order the tests take, so every
+// candidate is measured at once from its first word. Returns the longest
+// length above `best` (best itself when there is none) and its gap; with
+// first_only, stops at the first one.
+int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int best, bool first_only,
+                 int* gap) {
+  const int limit = match_limit(c, n);
+  int distance = head_distance(c, hash_key(c->ring, n), n, n_entry);
+  if (limit <= best || distance == 0) return best;
+  const uint8_t* ring = c->ring;
+  const int16_t* chain_next = c->chain_next;
+  const int ring_size = c->ring_size;
+  const unsigned window = n_entry - c->oldest;
+  const int max_gap = c->model->max_gap;
+  const int short_gap_limit =
+      c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
+  const uint64_t here = load_word(ring + n);
+  int p = n - distance;
+  if (p < 0) p += ring_size;
+  for (int left = depth;;) {
     uint64_t diff = here ^ load_word(ring + p);
-    int len = diff != 0 ? first_difference(diff)
-                        : 8 + match_length(ring + walk.n + 8, ring + p + 8, cap > 8 ? cap - 8 : 0);
-    if (len > cap) len = cap;
+    int len;
+    if (diff != 0) {
+      len = first_difference(diff);
+    } else {
+      int cap = distance < limit ? distance : limit;
+      len = 8 + match_length(ring + n + 8, ring + p + 8, cap > 8 ? cap - 8 : 0);
+    }
     if (len > best) {
+      int cap = distance < limit ? distance : limit;  // never into n itself
+      if (len > cap) len = cap;
       int g = distance - len;
-      if (g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
+      if (len > best && g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
         best = len;
-        gap = g;
-        if (best == limit || first_only) return false;  // nothing later can be longer
+        *gap = g;
+        if (best == limit || first_only) break;  // nothing later can be longer
       }
     }
-    return walk.advance();
+    if (--left == 0) break;
+    // The next older candidate: its distance must grow and stay in the window.
+    int q = chain_next[p];
+    int d = n - q;
+    d += (d >> 31) & ring_size;
+    if (static_cast<unsigned>(d - distance - 1) >= window - static_cast<unsigned>(distance)) break;
+    p = q;
+    distance = d;
   }
-  int result() const { return best >= kSixpackMinCopy ? best : 0; }
-};
+  return best;
+}
 
 // The searches of the lazy rule: at cur (deep) and at cur + 1 (shallow).
 // Sets match_gap from the one at cur when it finds a copy. The look ahead
@@ -255,20 +257,17 @@ void find_longest_matches(Compressor* c, int cur, int depth, int next_depth, int
     }
     return;
   }
-  Search here(c, cur, cur_entry, depth);
-  if (here.going())
-    while (here.step()) {
-    }
-  *len = here.result();
-  if (*len == 0) return;
-  c->match_gap = here.gap;
-  Search next(c, ahead, cur_entry + 1, next_depth);
-  next.best = *len;
-  next.first_only = true;
-  if (next.going())
-    while (next.step()) {
-    }
-  if (next.best > *len) *next_len = next.best;
+  // Shorter ones change nothing the caller uses.
+  const int none = kSixpackMinCopy - 1;
+  int gap = 0;
+  *len = search_chain(c, cur, cur_entry, depth, none, false, &gap);
+  if (*len == none) {
+    *len = 0;
+    return;
+  }
+  c->match_gap = gap;
+  int longer = search_chain(c, ahead, cur_entry + 1, next_depth, *len, true, &gap);
+  if (longer > *len) *next_len = longer;
 }
 
 // Takes the input for a sorted word list when the lines among the first bytes

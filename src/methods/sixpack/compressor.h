@@ -45,9 +45,14 @@ inline void sixpack_put_code(SixpackBitWriter* writer, uint32_t code, int n) {
   writer->out_bit_count = rest;
 }
 
-// The low n bits of value, bit 0 first.
+// The low n bits of value (n from 1 to 16), bit 0 first.
 inline void sixpack_put_bits(SixpackBitWriter* writer, int value, int n) {
-  for (int i = 0; i < n; ++i) sixpack_put_bit(writer, (value >> i) & 1);
+  uint32_t x = static_cast<uint32_t>(value) & 0xFFFFu;
+  x = ((x & 0x5555u) << 1) | ((x >> 1) & 0x5555u);
+  x = ((x & 0x3333u) << 2) | ((x >> 2) & 0x3333u);
+  x = ((x & 0x0F0Fu) << 4) | ((x >> 4) & 0x0F0Fu);
+  x = ((x & 0x00FFu) << 8) | ((x >> 8) & 0x00FFu);
+  sixpack_put_code(writer, x >> (16 - n), n);
 }
 
 // Writes the pending bits, the last byte filled up with zero bits.
