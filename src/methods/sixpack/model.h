@@ -128,17 +128,60 @@ template <class PutBits>
 inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
   int16_t nodes[kSixpackMaxDepth + 1];
   int16_t siblings[kSixpackMaxDepth + 1];
-  SixpackPath path = trace_symbol_path(model, symbol, nodes, siblings);
-  uint32_t code = 0;
-  int count = 0;
-  for (int k = 1; k <= path.depth; ++k) {
-    code = (code << 1) | (model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
-    if (++count == 32) {
-      put_bits(code, count);
-      code = 0;
-      count = 0;
+  int16_t* weight = model->weight;
+  const int leaf = symbol + kSixpackFirstLeaf;
+  // One pass from the leaf up gathers the path and the code (the edge above
+  // level k from the bottom in bit k), and writes the weights that the
+  // upward pass gives, noting whether a node would beat its uncle.
+  int first = kSixpackMaxDepth;
+  nodes[first] = static_cast<int16_t>(leaf);
+  uint64_t code = 0;
+  int sibling_weights = 0;
+  bool exchange = false;
+  const int16_t leaf_weight = static_cast<int16_t>(weight[leaf] + 1);
+  int16_t below = 0;  // new weight of the node under a
+  int16_t here = leaf_weight;
+  int a = leaf;
+  const bool under_root = model->parent[leaf] == kSixpackRoot;
+  while (a != kSixpackRoot) {
+    int up = model->parent[a];
+    int sibling = model->left_child[up] ^ model->right_child[up] ^ a;
+    int16_t w = weight[sibling];
+    siblings[first] = static_cast<int16_t>(sibling);
+    nodes[--first] = static_cast<int16_t>(up);
+    int level = kSixpackMaxDepth - 1 - first;
+    if (level < 64 && model->right_child[up] == a) code |= uint64_t{1} << level;
+    // The sibling of a is the uncle of the node under a.
+    exchange |= level > 0 && below > w;
+    sibling_weights += w;
+    below = here;
+    here = static_cast<int16_t>(here + w);
+    if (!under_root) weight[up] = here;
+    a = up;
+  }
+  const int depth = kSixpackMaxDepth - first;
+  SixpackPath path = {nodes + first, siblings + first, depth, sibling_weights};
+  if (depth <= 32) {
+    put_bits(static_cast<uint32_t>(code), depth);
+  } else if (depth <= 64) {
+    put_bits(static_cast<uint32_t>(code >> 32), depth - 32);
+    put_bits(static_cast<uint32_t>(code), 32);
+  } else {
+    uint32_t word = 0;
+    int count = 0;
+    for (int k = 1; k <= depth; ++k) {
+      word = (word << 1) | (model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
+      if (++count == 32 || k == depth) {
+        put_bits(word, count);
+        word = 0;
+        count = 0;
+      }
     }
   }
-  if (count > 0) put_bits(code, count);
-  adapt_along_path(model, path);
+  if (under_root || exchange || here == 2000) {
+    // The rare cases step by step, from the weights as they were.
+    adapt_along_path(model, path);
+    return;
+  }
+  weight[leaf] = leaf_weight;
 }
