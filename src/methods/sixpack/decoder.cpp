@@ -114,7 +114,7 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
   // new weight is the root's minus the siblings above it. When no node beats
   // its uncle and no halving is due, that is the whole adaptation.
   int16_t root = static_cast<int16_t>(weight[n] + 1 + sum);
-  if (depth >= 2 && depth <= kFreeLevels && root != 2000) {
+  if (depth >= 2 && depth <= kFreeLevels && root != kSixpackHalvingWeight) {
     bool exchange = false;
     for (int k = 2; k <= kFreeLevels; ++k)
       exchange |= k <= depth && static_cast<int16_t>(root - prefix[k]) > sibling_weight[k - 1];

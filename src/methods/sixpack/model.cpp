@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kNodeSlots = kSixpackLastNode + 1;
 constexpr int kInnerSlots = kSixpackLastInner + 1;
-constexpr int16_t kHalvingWeight = 2000;
 
 // Weights wrap modulo 65536 like the 16-bit counters they are.
 inline int16_t wrap_sum(int x, int y) { return static_cast<int16_t>(x + y); }
@@ -89,7 +88,7 @@ bool propagate_weights(SixpackModel* model, int a, int b) {
     if (a == kSixpackRoot) break;
     b = sibling_of(model, a, model->parent[a]);
   }
-  if (weight[kSixpackRoot] != kHalvingWeight) return false;
+  if (weight[kSixpackRoot] != kSixpackHalvingWeight) return false;
   halve_weights(weight);
   return true;
 }
@@ -151,7 +150,7 @@ void adapt_along_path(SixpackModel* model, const SixpackPath& path) {
   weight[leaf] = wrap_sum(weight[leaf], 1);
   // A child of the root only counts: no pass, no halving test, no swap.
   if (path.depth == 1) return;
-  if (wrap_sum(weight[leaf], path.sibling_weights) == kHalvingWeight) {
+  if (wrap_sum(weight[leaf], path.sibling_weights) == kSixpackHalvingWeight) {
     adapt_with_halving(model, path);
     return;
   }

@@ -22,6 +22,8 @@ constexpr int kSixpackRoot = 1;
 constexpr int kSixpackLastInner = 628;
 constexpr int kSixpackFirstLeaf = 629;
 constexpr int kSixpackLastNode = 1257;
+// Every weight is halved when an upward pass ends with the root at exactly this.
+constexpr int16_t kSixpackHalvingWeight = 2000;
 // Longest path the tree can have: one leaf below every inner node.
 constexpr int kSixpackMaxDepth = kSixpackLastInner;
 
@@ -178,7 +180,7 @@ inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
       }
     }
   }
-  if (under_root || exchange || here == 2000) {
+  if (under_root || exchange || here == kSixpackHalvingWeight) {
     // The rare cases step by step, from the weights as they were.
     adapt_along_path(model, path);
     return;
