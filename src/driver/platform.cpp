@@ -80,7 +80,7 @@ void install_signal_handlers() {
   memset(&action, 0, sizeof action);
   action.sa_handler = on_ending_signal;
   sigemptyset(&action.sa_mask);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
   for (int s : signals) sigaction(s, &action, nullptr);
 }
 

@@ -16,7 +16,8 @@ int read_key_press();
 // Restores the terminal if a key read has it changed (safe in a signal handler).
 void restore_terminal();
 
-// Ctrl-C and the other ending signals: terminal restored, the run's files
+// Ctrl-C and the other ending signals (a closed output pipe among them):
+// terminal restored, the run's files
 // removed, exit status 1.
 void install_signal_handlers();
 
