@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/console.h"
 
@@ -28,6 +31,12 @@ constexpr int kDepthText = 1000, kDepthBinary = 200;
 // The ring's first bytes are mirrored after its end, so that a key or a match
 // of up to 64 bytes (read as 8-byte words) never needs to wrap.
 constexpr int kMirror = kSixpackMaxCopy + 8;
+// Links kept per ring position, 16 bits each in one word.
+constexpr int kLinks = 4;
+constexpr uint64_t kLinkMask = 0xFFFF;
+constexpr uint64_t kAllLinks = 0x0001000100010001;
+// Bytes a candidate is first compared on, all at once.
+constexpr int kProbe = 16;
 
 struct Compressor {
   SixpackModel* model;
@@ -36,13 +45,17 @@ struct Compressor {
   uint8_t* ring;  // ring_size bytes, then the mirror of the first kMirror
   // Positions are entered in order and leave in order; `entered` and
   // `oldest` count them (modulo 2^32). A chain runs from chain_head[key], the
-  // newest position with that key, through chain_next, the next older one.
+  // newest position with that key, to older ones through chain_links.
   // Nothing is unlinked when a position leaves: a head or link that no
   // longer belongs shows by its distance (not growing, or outside the
   // window of positions in the chains) or, for a head, by the key of what
   // now stands at that position.
   int16_t* chain_head;  // per key, -1 before the first
-  int16_t* chain_next;  // per ring position
+  // Per ring position, the next kLinks older positions of its chain, the
+  // nearest in the low 16 bits: a walk takes one dependent load per kLinks
+  // candidates instead of one per candidate. The position itself stands
+  // where the chain ends.
+  uint64_t* chain_links;
   uint32_t entered;
   uint32_t oldest;
   int fill_pos;
@@ -76,9 +89,16 @@ inline int head_distance(const Compressor* c, int k, int n, uint32_t n_entry) {
 
 void chain_insert(Compressor* c, int n) {
   int k = hash_key(c->ring, n);
-  // A link to itself ends the chain.
-  int link = head_distance(c, k, n, c->entered) > 0 ? c->chain_head[k] : n;
-  c->chain_next[n] = static_cast<int16_t>(link);
+  // The head and the first links of the head, which have not changed since
+  // it was entered (or it would not be the head).
+  uint64_t links;
+  if (head_distance(c, k, n, c->entered) > 0) {
+    uint16_t head = static_cast<uint16_t>(c->chain_head[k]);
+    links = (c->chain_links[head] << 16) | head;
+  } else {
+    links = static_cast<uint16_t>(n) * kAllLinks;
+  }
+  c->chain_links[n] = links;
   c->chain_head[k] = static_cast<int16_t>(n);
   ++c->entered;
 }
@@ -94,12 +114,12 @@ struct ChainWalk {
   int n;
   int window;  // the largest distance still in the chains
   int ring_size;
-  const int16_t* chain_next;
+  const uint64_t* chain_links;
 
   ChainWalk(const Compressor* c, int at, uint32_t n_entry) {
     n = at;
     ring_size = c->ring_size;
-    chain_next = c->chain_next;
+    chain_links = c->chain_links;
     window = static_cast<int>(n_entry - c->oldest);
     distance = head_distance(c, hash_key(c->ring, at), at, n_entry);
     p = n - distance;
@@ -108,7 +128,7 @@ struct ChainWalk {
   bool valid() const { return distance > 0; }
   // To the next older candidate; false at the end of the chain.
   bool advance() {
-    int q = chain_next[p];
+    int q = static_cast<int>(chain_links[p] & kLinkMask);
     int d = n - q;
     if (d < 0) d += ring_size;
     if (d <= distance || d > window) return false;
@@ -147,6 +167,32 @@ inline int first_difference(uint64_t diff) {
   return __builtin_clzll(diff) / 8;
 #endif
 }
+
+// The first kProbe bytes of a candidate are compared without a branch on
+// their content: whether its first word agrees goes either way too often to
+// be predicted.
+#if defined(__SSE2__)
+typedef __m128i Probe;
+inline Probe probe_load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+// Leading bytes (0 to kProbe) that p shares with the probe.
+inline int probe_length(Probe here, const uint8_t* p) {
+  unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, probe_load(p))));
+  return __builtin_ctz(~same);
+}
+#else
+struct Probe {
+  uint64_t word[2];
+};
+inline Probe probe_load(const uint8_t* p) { return {{load_word(p), load_word(p + 8)}}; }
+inline int probe_length(Probe here, const uint8_t* p) {
+  uint64_t diff = here.word[0] ^ load_word(p);
+  if (diff != 0) return first_difference(diff);
+  diff = here.word[1] ^ load_word(p + 8);
+  return diff != 0 ? 8 + first_difference(diff) : kProbe;
+}
+#endif
 
 // What limits every search at position n: a match ends at fill_pos (the end
 // of what was read) and at 64 bytes. Below 3 no copy is possible.
@@ -187,9 +233,43 @@ int find_longest_match(Compressor* c, int n, uint32_t n_entry, int depth) {
   return best >= kSixpackMinCopy ? best : 0;
 }
 
+// One search outside word-list mode, candidate by candidate.
+struct ChainSearch {
+  const uint8_t* ring;
+  Probe here;
+  int n;
+  int limit;
+  int max_gap;
+  int short_gap_limit;
+  bool first_only;
+  int best;
+  // A probe length above this calls for a closer look: above best, or all
+  // of the probe (the match may go on past it).
+  int threshold;
+  int gap;
+
+  // False when the search is over: nothing later can be longer.
+  bool visit(int p, int distance) {
+    int len = probe_length(here, ring + p);
+    if (len <= threshold) return true;
+    int cap = distance < limit ? distance : limit;  // never into n itself
+    if (len == kProbe && cap > kProbe)
+      len += match_length(ring + n + kProbe, ring + p + kProbe, cap - kProbe);
+    if (len > cap) len = cap;
+    int g = distance - len;
+    if (len > best && g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
+      best = len;
+      gap = g;
+      threshold = best < kProbe ? best : kProbe - 1;
+      if (best == limit || first_only) return false;
+    }
+    return true;
+  }
+};
+
 // Outside word-list mode the result of a search is the first candidate of the
 // longest length that qualifies, whatever order the tests take, so every
-// candidate is measured at once from its first word. Returns the longest
+// candidate is measured at once from its first bytes. Returns the longest
 // length above `best` (best itself when there is none) and its gap; with
 // first_only, stops at the first one.
 int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int best, bool first_only,
@@ -197,45 +277,45 @@ int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int be
   const int limit = match_limit(c, n);
   int distance = head_distance(c, hash_key(c->ring, n), n, n_entry);
   if (limit <= best || distance == 0) return best;
-  const uint8_t* ring = c->ring;
-  const int16_t* chain_next = c->chain_next;
+  const uint64_t* chain_links = c->chain_links;
   const int ring_size = c->ring_size;
   const unsigned window = n_entry - c->oldest;
-  const int max_gap = c->model->max_gap;
-  const int short_gap_limit =
-      c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
-  const uint64_t here = load_word(ring + n);
+  ChainSearch s;
+  s.ring = c->ring;
+  s.here = probe_load(c->ring + n);
+  s.n = n;
+  s.limit = limit;
+  s.max_gap = c->model->max_gap;
+  s.short_gap_limit = c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
+  s.first_only = first_only;
+  s.best = best;
+  s.threshold = best < kProbe ? best : kProbe - 1;
+  s.gap = 0;
   int p = n - distance;
   if (p < 0) p += ring_size;
-  for (int left = depth;;) {
-    uint64_t diff = here ^ load_word(ring + p);
-    int len;
-    if (diff != 0) {
-      len = first_difference(diff);
-    } else {
-      int cap = distance < limit ? distance : limit;
-      len = 8 + match_length(ring + n + 8, ring + p + 8, cap > 8 ? cap - 8 : 0);
-    }
-    if (len > best) {
-      int cap = distance < limit ? distance : limit;  // never into n itself
-      if (len > cap) len = cap;
-      int g = distance - len;
-      if (len > best && g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
-        best = len;
-        *gap = g;
-        if (best == limit || first_only) break;  // nothing later can be longer
+  int left = depth;
+  if (s.visit(p, distance) && --left > 0) {
+    for (;;) {
+      // One group of links, the next older candidates in turn: each
+      // distance must grow and stay in the window.
+      uint64_t links = chain_links[p];
+      int k = 0;
+      for (; k < kLinks; ++k) {
+        int q = static_cast<int>(links & kLinkMask);
+        links >>= 16;
+        int d = n - q;
+        d += (d >> 31) & ring_size;
+        if (static_cast<unsigned>(d - distance - 1) >= window - static_cast<unsigned>(distance))
+          break;
+        p = q;
+        distance = d;
+        if (!s.visit(p, distance) || --left == 0) break;
       }
+      if (k < kLinks) break;
     }
-    if (--left == 0) break;
-    // The next older candidate: its distance must grow and stay in the window.
-    int q = chain_next[p];
-    int d = n - q;
-    d += (d >> 31) & ring_size;
-    if (static_cast<unsigned>(d - distance - 1) >= window - static_cast<unsigned>(distance)) break;
-    p = q;
-    distance = d;
   }
-  return best;
+  if (s.best > best) *gap = s.gap;
+  return s.best;
 }
 
 // The searches of the lazy rule: at cur (deep) and at cur + 1 (shallow).
@@ -405,11 +485,11 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   c.ring_size = model->ring_size;
   const size_t ring_size = static_cast<size_t>(c.ring_size);
   c.chain_head = static_cast<int16_t*>(malloc(kHashKeys * sizeof(int16_t)));
-  c.chain_next = static_cast<int16_t*>(malloc(ring_size * sizeof(int16_t)));
+  c.chain_links = static_cast<uint64_t*>(malloc(ring_size * sizeof(uint64_t)));
   // Cleared, so that the bytes a mirror word reads past the input are defined.
   c.ring = static_cast<uint8_t*>(calloc(ring_size + kMirror, 1));
   int16_t status = 1;
-  if (c.chain_head != nullptr && c.chain_next != nullptr && c.ring != nullptr) {
+  if (c.chain_head != nullptr && c.chain_links != nullptr && c.ring != nullptr) {
     for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = -1;
     c.entered = 0;
     c.oldest = 0;
@@ -427,7 +507,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
     report_out_of_memory();
   }
   free(c.ring);
-  free(c.chain_next);
+  free(c.chain_links);
   free(c.chain_head);
   return status;
 }
