@@ -128,51 +128,57 @@ inline SixpackPath trace_symbol_path(const SixpackModel* model, int symbol, int1
 // Then adapts.
 template <class PutBits>
 inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
-  int16_t nodes[kSixpackMaxDepth + 1];
-  int16_t siblings[kSixpackMaxDepth + 1];
   int16_t* weight = model->weight;
+  const int16_t* parent = model->parent;
+  const int16_t* left_child = model->left_child;
+  const int16_t* right_child = model->right_child;
   const int leaf = symbol + kSixpackFirstLeaf;
-  // One pass from the leaf up gathers the path and the code (the edge above
-  // level k from the bottom in bit k), and writes the weights that the
-  // upward pass gives, noting whether a node would beat its uncle.
-  int first = kSixpackMaxDepth;
-  nodes[first] = static_cast<int16_t>(leaf);
-  uint64_t code = 0;
-  int sibling_weights = 0;
-  bool exchange = false;
+  if (parent[leaf] == kSixpackRoot) {
+    // A child of the root only counts: no pass, no halving test, no swap.
+    put_bits(right_child[kSixpackRoot] == leaf ? 1u : 0u, 1);
+    weight[leaf] = static_cast<int16_t>(weight[leaf] + 1);
+    return;
+  }
+  // One climb from the leaf gathers the code (the edge above level k from
+  // the bottom in bit k, while there are 64 bits for it) and writes the
+  // weights that the upward pass gives, noting whether a node would beat its
+  // uncle. Nothing else is kept: the rare cases trace the path again.
   const int16_t leaf_weight = static_cast<int16_t>(weight[leaf] + 1);
-  int16_t below = 0;  // new weight of the node under a
-  int16_t here = leaf_weight;
-  int a = leaf;
-  const bool under_root = model->parent[leaf] == kSixpackRoot;
+  int up = parent[leaf];
+  int right = right_child[up];
+  uint64_t code = right == leaf ? 1 : 0;
+  int16_t below = leaf_weight;  // new weight of the node under a
+  int16_t here = static_cast<int16_t>(leaf_weight + weight[left_child[up] ^ right ^ leaf]);
+  weight[up] = here;
+  int a = up;
+  int depth = 1;
+  bool exchange = false;
   while (a != kSixpackRoot) {
-    int up = model->parent[a];
-    int sibling = model->left_child[up] ^ model->right_child[up] ^ a;
-    int16_t w = weight[sibling];
-    siblings[first] = static_cast<int16_t>(sibling);
-    nodes[--first] = static_cast<int16_t>(up);
-    int level = kSixpackMaxDepth - 1 - first;
-    if (level < 64 && model->right_child[up] == a) code |= uint64_t{1} << level;
+    up = parent[a];
+    right = right_child[up];
     // The sibling of a is the uncle of the node under a.
-    exchange |= level > 0 && below > w;
-    sibling_weights += w;
+    int16_t w = weight[left_child[up] ^ right ^ a];
+    code |= static_cast<uint64_t>(right == a ? 1 : 0) << (depth & 63);
+    exchange |= below > w;
     below = here;
     here = static_cast<int16_t>(here + w);
-    if (!under_root) weight[up] = here;
+    weight[up] = here;
     a = up;
+    ++depth;
   }
-  const int depth = kSixpackMaxDepth - first;
-  SixpackPath path = {nodes + first, siblings + first, depth, sibling_weights};
   if (depth <= 32) {
     put_bits(static_cast<uint32_t>(code), depth);
   } else if (depth <= 64) {
     put_bits(static_cast<uint32_t>(code >> 32), depth - 32);
     put_bits(static_cast<uint32_t>(code), 32);
   } else {
+    int16_t nodes[kSixpackMaxDepth + 1];
+    int16_t siblings[kSixpackMaxDepth + 1];
+    SixpackPath path = trace_symbol_path(model, symbol, nodes, siblings);
     uint32_t word = 0;
     int count = 0;
     for (int k = 1; k <= depth; ++k) {
-      word = (word << 1) | (model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
+      word = (word << 1) | (right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
       if (++count == 32 || k == depth) {
         put_bits(word, count);
         word = 0;
@@ -180,9 +186,10 @@ inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
       }
     }
   }
-  if (under_root || exchange || here == kSixpackHalvingWeight) {
-    // The rare cases step by step, from the weights as they were.
-    adapt_along_path(model, path);
+  if (exchange || here == kSixpackHalvingWeight) {
+    // The rare cases step by step. Only weights on the path were written,
+    // and the step-by-step adaptation writes them before it reads them.
+    adapt_model(model, symbol);
     return;
   }
   weight[leaf] = leaf_weight;
