@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "driver/console.h"
 #include "methods/registry.h"
 #include "methods/rle/rle_decoder.h"
@@ -19,13 +20,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kInputSize = 8 << 20;
-
-// Progress lines are part of the decoders' work but not of what is measured
-// here: they go nowhere.
-void silent_write(void*, int, const char*, size_t) {}
-void silent_flush(void*) {}
-int no_key(void*) { return -1; }
-const ConsoleHooks kSilent = {silent_write, silent_flush, no_key, nullptr};
 
 // Stretches of equal bytes with lengths from `shortest` to `longest`; values
 // from the whole byte range, or from a text alphabet.
@@ -66,20 +60,6 @@ const Input kInputs[] = {
     {"sparse", [] { return sparse(6); }},
 };
 
-// An output that keeps nothing: only the count of bytes.
-struct CountingOut {
-  OutStream out;
-  uint64_t total;
-  uint8_t buffer[1 << 16];
-};
-
-void counting_drain(OutStream* out) {
-  CountingOut* s = static_cast<CountingOut*>(out->context);
-  s->total += static_cast<uint64_t>(out->next - s->buffer);
-  out->next = s->buffer;
-  out->end = s->buffer + sizeof s->buffer;
-}
-
 using Core = int16_t (*)(InStream*, OutStream*, int32_t);
 
 void run_core(benchmark::State& state, Core decode, void (*encode)(const Bytes&, Bytes*),
@@ -87,16 +67,15 @@ void run_core(benchmark::State& state, Core decode, void (*encode)(const Bytes&,
   Bytes plain = input.make();
   Bytes stream;
   encode(plain, &stream);
-  console_set_hooks(&kSilent);
-  static CountingOut sink;
+  console_set_hooks(&kSilentConsole);
+  static CountingOutStream sink;
   for (auto _ : state) {
     MemoryInStream in;
     memory_in_init(&in, stream.data(), stream.size());
-    sink.total = 0;
-    sink.out = {sink.buffer, sink.buffer + sizeof sink.buffer, counting_drain, &sink};
+    counting_out_init(&sink);
     int16_t status = decode(&in.in, &sink.out, static_cast<int32_t>(stream.size()));
-    counting_drain(&sink.out);
-    if (status != 0 || sink.total != plain.size()) state.SkipWithError("decoded wrongly");
+    if (status != 0 || counting_out_total(&sink) != plain.size())
+      state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }
   console_set_hooks(nullptr);
@@ -104,26 +83,13 @@ void run_core(benchmark::State& state, Core decode, void (*encode)(const Bytes&,
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(plain.size());
 }
 
-// The registry entry, file to file (the page cache, no disk wait).
+// The registry entry, file to file.
 void run_file(benchmark::State& state, int16_t method, void (*encode)(const Bytes&, Bytes*),
               const Input& input) {
   Bytes plain = input.make();
   Bytes stream;
   encode(plain, &stream);
-  std::string base = "/tmp/tovra-rle-bench-" + std::to_string(getpid());
-  std::string source = base + ".src", destination = base + ".out";
-  FILE* f = fopen(source.c_str(), "wb");
-  fwrite(stream.data(), 1, stream.size(), f);
-  fclose(f);
-  console_set_hooks(&kSilent);
-  for (auto _ : state) {
-    if (decode_file(method, source.c_str(), destination.c_str()) != 0)
-      state.SkipWithError("decode failed");
-  }
-  console_set_hooks(nullptr);
-  remove(source.c_str());
-  remove(destination.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+  time_decode_file(state, method, stream, plain.size());
 }
 
 void register_all() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "driver/console.h"
 #include "methods/bit_file.h"
 #include "methods/history/history_decoder.h"
@@ -20,13 +21,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kOutputSize = 8 << 20;
-
-// Progress lines are part of the decoders' work but not of what is measured
-// here: they go nowhere.
-void silent_write(void*, int, const char*, size_t) {}
-void silent_flush(void*) {}
-int no_key(void*) { return -1; }
-const ConsoleHooks kSilent = {silent_write, silent_flush, no_key, nullptr};
 
 // Fields most significant bit first, no alignment.
 struct BitPacker {
@@ -132,33 +126,18 @@ Bytes history_stream(const HistoryShape& shape) {
   return bits.finish();
 }
 
-// An output that keeps nothing: only the count of bytes.
-struct CountingOut {
-  OutStream out;
-  uint64_t total;
-  uint8_t buffer[1 << 16];
-};
-
-void counting_drain(OutStream* out) {
-  CountingOut* s = static_cast<CountingOut*>(out->context);
-  s->total += static_cast<uint64_t>(out->next - s->buffer);
-  out->next = s->buffer;
-  out->end = s->buffer + sizeof s->buffer;
-}
-
 void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& stream) {
-  console_set_hooks(&kSilent);
-  static CountingOut sink;
+  console_set_hooks(&kSilentConsole);
+  static CountingOutStream sink;
   for (auto _ : state) {
     MemoryInStream in;
     memory_in_init(&in, stream.data(), stream.size());
     BitReader reader;
     bit_reader_init(&reader, &in.in);
-    sink.total = 0;
-    sink.out = {sink.buffer, sink.buffer + sizeof sink.buffer, counting_drain, &sink};
+    counting_out_init(&sink);
     int16_t status = decode(&reader, &sink.out);
-    counting_drain(&sink.out);
-    if (status != 0 || sink.total != kOutputSize) state.SkipWithError("decoded wrongly");
+    if (status != 0 || counting_out_total(&sink) != kOutputSize)
+      state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }
   console_set_hooks(nullptr);
@@ -166,22 +145,9 @@ void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& str
   state.counters["ratio"] = static_cast<double>(stream.size()) / kOutputSize;
 }
 
-// The registry entry, file to file (the page cache, no disk wait).
+// The registry entry, file to file.
 void run_file(benchmark::State& state, int16_t method, const Bytes& stream) {
-  std::string base = "/tmp/tovra-window-bench-" + std::to_string(getpid());
-  std::string source = base + ".src", destination = base + ".out";
-  FILE* f = fopen(source.c_str(), "wb");
-  fwrite(stream.data(), 1, stream.size(), f);
-  fclose(f);
-  console_set_hooks(&kSilent);
-  for (auto _ : state) {
-    if (decode_file(method, source.c_str(), destination.c_str()) != 0)
-      state.SkipWithError("decode failed");
-  }
-  console_set_hooks(nullptr);
-  remove(source.c_str());
-  remove(destination.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kOutputSize));
+  time_decode_file(state, method, stream, kOutputSize);
 }
 
 void add(const std::string& name, BitStreamDecoder decode, Bytes (*make)(const void*),

@@ -1,0 +1,18 @@
+// What the codec benchmarks share.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "driver/console.h"
+
+// Progress lines are part of the decoders' work but not of what is measured:
+// they go nowhere.
+extern const ConsoleHooks kSilentConsole;
+
+// Times decode_file(method) on `stream` written to a file, file to file (the
+// page cache, no disk wait); `output_size` is the decoded size, for MB/s.
+void time_decode_file(benchmark::State& state, int16_t method, const std::vector<uint8_t>& stream,
+                      uint64_t output_size);
