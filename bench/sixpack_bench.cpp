@@ -81,22 +81,6 @@ const std::vector<uint8_t>& input_for(int kind) {
   return kind == 0 ? text : random;
 }
 
-// A sink that keeps nothing: the decoder's own speed, not the copying.
-struct NullSink {
-  OutStream out;
-  uint8_t buffer[16384];
-  size_t total;
-};
-void null_drain(OutStream* out) {
-  NullSink* sink = static_cast<NullSink*>(out->context);
-  sink->total += static_cast<size_t>(out->next - sink->buffer);
-  out->next = sink->buffer;
-}
-void null_sink_init(NullSink* sink) {
-  sink->total = 0;
-  sink->out = {sink->buffer, sink->buffer + sizeof sink->buffer, null_drain, sink};
-}
-
 void BM_SixpackCompress(benchmark::State& state) {
   const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
   std::vector<uint8_t> stream;
@@ -141,10 +125,10 @@ void BM_SixpackDecode(benchmark::State& state) {
   for (auto _ : state) {
     MemoryInStream in;
     memory_in_init(&in, stream.data(), stream.size());
-    NullSink sink;
-    null_sink_init(&sink);
+    static CountingOutStream sink;  // keeps nothing: the decoder's own speed
+    counting_out_init(&sink);
     expand_sixpack_stream(&in.in, &sink.out, &model);
-    benchmark::DoNotOptimize(sink.total);
+    benchmark::DoNotOptimize(counting_out_total(&sink));
   }
   sixpack_model_release(&model);
   report(state, input.size(), static_cast<int>(state.range(0)));
