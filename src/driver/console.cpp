@@ -74,6 +74,11 @@ void report_open_failure(const char* path, int16_t for_read) {
   console_printf("Error: Can't open %s for %s\n", path, for_read != 0 ? "read" : "write");
 }
 
+void report_decoder_open_failure(const char* path, int16_t for_read) {
+  console_printf("Error: file %s cannot be opened for %s\n", path,
+                 for_read != 0 ? "read" : "write");
+}
+
 int16_t ask_yes_no(const char* question, int16_t default_yes) {
   if (prompts_enabled == 0) return default_yes;
   console_printf("%s ? [%c/%c] : ", question, default_yes != 0 ? 'Y' : 'y',

@@ -39,6 +39,8 @@ void report_error(const char* text);
 void report_out_of_memory();
 // "Error: Can't open <path> for read|write\n"; for_read nonzero means read.
 void report_open_failure(const char* path, int16_t for_read);
+// The decoders' own line: "Error: file <path> cannot be opened for read|write\n".
+void report_decoder_open_failure(const char* path, int16_t for_read);
 // Prints "<question> ? [Y/n] : " (or [y/N]), flushes, reads one key and echoes
 // "Yes\n" or "No\n" (unflushed). Returns 1 for Yes, 0 for No.
 int16_t ask_yes_no(const char* question, int16_t default_yes);

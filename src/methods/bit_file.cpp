@@ -96,12 +96,12 @@ void close_bit_file(BitFile* file) {
 int16_t decode_bit_file(const char* source, const char* destination, BitStreamDecoder decode) {
   BitFile* in = open_bit_file(source, "rb");
   if (in == nullptr) {
-    console_printf("Error: file %s cannot be opened for read\n", source);
+    report_decoder_open_failure(source, 1);
     return 1;
   }
   FILE* out = open_destination(destination);
   if (out == nullptr) {
-    console_printf("Error: file %s cannot be opened for write\n", destination);
+    report_decoder_open_failure(destination, 0);
     close_bit_file(in);
     return 1;
   }

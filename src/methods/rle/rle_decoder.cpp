@@ -164,12 +164,12 @@ int16_t decode_rle_file(const char* source, const char* destination, StreamDecod
   // written (a read-only file) is refused.
   FILE* in = fopen(source, "r+b");
   if (in == nullptr) {
-    console_printf("Error: file %s cannot be opened for read\n", source);
+    report_decoder_open_failure(source, 1);
     return 1;
   }
   FILE* out = open_destination(destination);
   if (out == nullptr) {
-    console_printf("Error: file %s cannot be opened for write\n", destination);
+    report_decoder_open_failure(destination, 0);
     fclose(in);
     return 1;
   }
