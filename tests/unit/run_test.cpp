@@ -1,0 +1,44 @@
+// Failure rows of the run that a self-extracting file cannot provoke from
+// outside, driven in process.
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/members.h"
+#include "driver/temp_names.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(RunSfx, OwnExecutableThatCannotBeOpened) {
+  TempDir dir;
+  ScopedChdir here(dir.path());
+  set_temp_counter(0);
+  ConsoleCapture console("y");
+  EXPECT_EQ(run_sfx("/nonexistent/self.sfx"), 1);
+  EXPECT_EQ(console.out(),
+            "Extract the contents of this SFX into the current directory ? [y/N] : Yes\n"
+            "Error: Can't open /nonexistent/self.sfx for read\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(RunSfx, EmptyPathOfTheExecutable) {
+  TempDir dir;
+  ScopedChdir here(dir.path());
+  ConsoleCapture console("y");
+  EXPECT_EQ(run_sfx(""), 1);
+  EXPECT_NE(console.out().find("Error: Can't open  for read\n"), std::string::npos);
+}
+
+TEST(ExtractMembers, LibraryThatCannotBeOpened) {
+  TempDir dir;
+  ScopedChdir here(dir.path());
+  ConsoleCapture console;
+  char library[kTempNameSize] = "none.tmp";
+  EXPECT_EQ(extract_members(library, "*.*", ""), 1);
+  EXPECT_EQ(console.out(), "Error: Cannot read the extracted library file\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+}  // namespace
