@@ -33,18 +33,18 @@ bool pass_over(FILE* library, int32_t size) {
 
 // The run's own temporaries never collide with a member's output: a temporary
 // that holds the output name moves aside to a fresh name first.
-void move_temporaries_aside(const char* output, char* library, char* member_temp) {
+// False when the library could not move: the member must then not be written.
+bool move_temporaries_aside(const char* output, char* library, char* member_temp) {
   if (strcmp(output, member_temp) == 0) {
     // The member temp exists only while a member is copied: a new name suffices.
     if (!take_temp_name(member_temp)) member_temp[0] = '\0';
   }
-  if (strcmp(output, library) == 0 && cleanup_is_temp(library)) {
-    char moved[kTempNameSize];
-    if (take_temp_name(moved) && rename(library, moved) == 0) {
-      cleanup_rename_temp(library, moved);
-      strcpy(library, moved);
-    }
-  }
+  if (strcmp(output, library) != 0 || !cleanup_is_temp(library)) return true;
+  char moved[kTempNameSize];
+  if (!take_temp_name(moved) || rename(library, moved) != 0) return false;
+  cleanup_rename_temp(library, moved);
+  strcpy(library, moved);
+  return true;
 }
 
 struct Member {
@@ -192,9 +192,9 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
     char output[kDosPathSize];
     member_output_path(m.name, destination, output);
     set_reserved_output_name(output);
-    move_temporaries_aside(output, library, member_temp);
+    bool writable = move_temporaries_aside(output, library, member_temp);
 
-    if (file_exists(output) != 0) {
+    if (writable && file_exists(output) != 0) {
       char question[kDosPathSize + 16];
       format_text(question, sizeof question, "Overwrite %s", output);
       if (ask_yes_no(question, 1) == 0) {
@@ -209,7 +209,12 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
 
     cleanup_watch_output(output);
     Outcome outcome;
-    if (m.method == kMethodValueStored) {
+    if (!writable) {
+      // Writing it would empty the library being walked.
+      report_open_failure(output, 0);
+      fseek(lib, m.stored_size, SEEK_CUR);
+      outcome = Outcome::kFailed;
+    } else if (m.method == kMethodValueStored) {
       outcome = copy_member_data(lib, output, m.stored_size, record) == 0 ? Outcome::kGood
                                                                           : Outcome::kFailed;
     } else {
