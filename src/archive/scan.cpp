@@ -30,12 +30,19 @@ int32_t magic_at(FILE* file, int32_t offset) {
   return offset;
 }
 
+int64_t find_magic(const uint8_t* data, size_t size, size_t from) {
+  const char* magic = archive_magic();
+  for (size_t p = from; p + kMagicLength <= size; ++p)
+    if (data[p] == static_cast<uint8_t>(magic[0]) && memcmp(data + p, magic, kMagicLength) == 0)
+      return static_cast<int64_t>(p);
+  return -1;
+}
+
 int32_t scan_for_archive(FILE* file, int32_t size, int32_t start) {
   constexpr size_t kBlock = 16384;
   constexpr size_t kOverlap = kMagicLength - 1;
   if (size <= start) return -1;
   if (fseek(file, start, SEEK_SET) != 0) return -1;
-  const char* magic = archive_magic();
   // Each block is preceded by the last kOverlap bytes of the one before, so the
   // letters are found also where they straddle a block boundary.
   uint8_t window[kOverlap + kBlock];
@@ -44,10 +51,10 @@ int32_t scan_for_archive(FILE* file, int32_t size, int32_t start) {
   for (;;) {
     size_t n = fread(window + kept, 1, kBlock, file);
     size_t have = kept + n;
-    for (size_t i = 0; i + kMagicLength <= have; ++i) {
-      int64_t p = window_start + static_cast<int64_t>(i);
-      if (p >= size) return -1;
-      if (memcmp(window + i, magic, kMagicLength) == 0) return static_cast<int32_t>(p);
+    int64_t at = find_magic(window, have, 0);
+    if (at >= 0) {
+      int64_t p = window_start + at;
+      return p < size ? static_cast<int32_t>(p) : -1;
     }
     if (n == 0) return -1;
     kept = have < kOverlap ? have : kOverlap;

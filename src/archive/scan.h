@@ -1,6 +1,7 @@
 // Finding the archive inside the self-extracting file.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -10,6 +11,9 @@
 int16_t read_byte_at(FILE* file, int32_t offset);
 // `offset` when the five letters of the magic stand there, else 0.
 int32_t magic_at(FILE* file, int32_t offset);
+// The first offset at or after `from` at which the five letters stand whole
+// inside `data`; -1 when there is none.
+int64_t find_magic(const uint8_t* data, size_t size, size_t from);
 // The first offset p, start <= p < size, at which the five letters stand (the
 // NUL after them is not compared); -1 when there is none. Reads in blocks;
 // finds the same first offset as a byte-by-byte scan with magic_at.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive/checksum.h"
+#include "archive/scan.h"
 #include "driver/dos_path.h"
 
 std::array<uint8_t, kMagicFieldSize> ArchiveLayout::default_magic() {
@@ -67,10 +68,7 @@ Bytes build_sfx(const Bytes& program, const Bytes& archive) {
 }
 
 int64_t find_magic_from_scan_start(const Bytes& program) {
-  const char* magic = archive_magic();
-  for (size_t p = kScanStart; p + kMagicLength <= program.size(); ++p)
-    if (memcmp(program.data() + p, magic, kMagicLength) == 0) return static_cast<int64_t>(p);
-  return -1;
+  return find_magic(program.data(), program.size(), kScanStart);
 }
 
 std::string extracted_name(const std::string& member_name) {

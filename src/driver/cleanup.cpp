@@ -60,6 +60,13 @@ void cleanup_rename_temp(const char* from, const char* to) {
   if (copy_path(e->path, to)) e->used = true;
 }
 
+void cleanup_remove_temp(const char* path) {
+  Entry* e = find_temp(path);
+  if (e == nullptr) return;
+  remove(e->path);
+  e->used = false;
+}
+
 bool cleanup_is_temp(const char* path) { return find_temp(path) != nullptr; }
 
 void cleanup_remove_temps() {

@@ -16,6 +16,9 @@ bool cleanup_track_temp(const char* path);
 void cleanup_forget_temp(const char* path);
 // The temporary file was renamed: the registry follows it.
 void cleanup_rename_temp(const char* from, const char* to);
+// Removes a temporary file that this run holds and forgets it; a path the run
+// does not hold is left alone.
+void cleanup_remove_temp(const char* path);
 // True when the path names a temporary file that this run holds.
 bool cleanup_is_temp(const char* path);
 // Removes every temporary file that the run still holds.

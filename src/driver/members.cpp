@@ -47,29 +47,10 @@ bool move_temporaries_aside(const char* output, char* library, char* member_temp
   return true;
 }
 
-struct Member {
-  char name[kMemberNameSize + 1];
-  int32_t method;
-  int32_t stored_size;
-  uint32_t content_checksum;
-  uint32_t check_content;
-};
-
-Member parse_member(const uint8_t* record) {
-  Member m;
-  memcpy(m.name, record + kMemberName, kMemberNameSize);
-  m.name[kMemberNameSize] = '\0';  // a name without its NUL ends with the field
-  m.method = read_i32le(record + kMemberMethod);
-  m.stored_size = read_i32le(record + kMemberStoredSize);
-  m.content_checksum = read_u32le(record + kMemberContentChecksum);
-  m.check_content = read_u32le(record + kMemberCheckContent);
-  return m;
-}
-
 enum class Outcome { kGood, kFailed, kEndWalk };
 
 // A compressed member: its bytes into the member temp, decoded into the output.
-Outcome extract_compressed(FILE* library, const Member& m, const uint8_t* record,
+Outcome extract_compressed(FILE* library, const MemberFields& m, const uint8_t* record,
                            const char* output, char* member_temp) {
   int16_t copied;
   if (member_temp[0] == '\0' || !create_temp_file(member_temp)) {
@@ -81,7 +62,7 @@ Outcome extract_compressed(FILE* library, const Member& m, const uint8_t* record
   }
   Outcome outcome = copied == 0 ? Outcome::kGood : Outcome::kFailed;
   if (copied == 0) {
-    int16_t decoded = decode_file(static_cast<int16_t>(m.method & 0xFFFF), member_temp, output);
+    int16_t decoded = decode_file(m.method_number(), member_temp, output);
     if (m.check_content != 0) {
       if (file_checksum(output) != m.content_checksum) {
         report_error("CRC does not match");
@@ -92,8 +73,7 @@ Outcome extract_compressed(FILE* library, const Member& m, const uint8_t* record
       outcome = Outcome::kFailed;
     }
   }
-  remove(member_temp);
-  cleanup_forget_temp(member_temp);
+  cleanup_remove_temp(member_temp);
   return outcome;
 }
 
@@ -148,8 +128,8 @@ int16_t copy_member_data(FILE* library, const char* path, int32_t size, const ui
     free(buffer);
     fclose(out);
   }
-  if (read_u32le(record + kMemberCheckStored) != 0 &&
-      file_checksum(path) != read_u32le(record + kMemberStoredChecksum)) {
+  MemberFields fields = read_member_fields(record);
+  if (fields.check_stored != 0 && file_checksum(path) != fields.stored_checksum) {
     report_error("CRC does not match");
     if (delete_on_mismatch != 0) {
       remove(path);
@@ -177,7 +157,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
       print_message("Warning: The archive is corrupted\n");
       break;
     }
-    Member m = parse_member(record);
+    MemberFields m = read_member_fields(record);
     if (m.stored_size < 0) {
       // Never a read length nor a backward seek.
       print_message("Warning: The archive is corrupted\n");
@@ -214,7 +194,7 @@ int16_t extract_members(char* library, const char* pattern, const char* destinat
       report_open_failure(output, 0);
       fseek(lib, m.stored_size, SEEK_CUR);
       outcome = Outcome::kFailed;
-    } else if (m.method == kMethodValueStored) {
+    } else if (m.is_stored()) {
       outcome = copy_member_data(lib, output, m.stored_size, record) == 0 ? Outcome::kGood
                                                                           : Outcome::kFailed;
     } else {

@@ -18,13 +18,6 @@ namespace {
 constexpr int32_t kCopyBuffer = 8192;
 constexpr const char* kCredit = "self-extracting archive for Linux";
 
-void remove_temp(const char* name) {
-  if (cleanup_is_temp(name)) {
-    remove(name);
-    cleanup_forget_temp(name);
-  }
-}
-
 // Prints up to `length` comment bytes that follow the header, unchanged.
 void print_comment(FILE* file, int32_t length) {
   char chunk[512];
@@ -47,7 +40,7 @@ bool rename_body_to_library(const char* body_temp, char* library_temp) {
     return true;
   }
   console_printf("Error: Can't rename %s to %s\n", body_temp, library_temp);
-  remove_temp(body_temp);
+  cleanup_remove_temp(body_temp);
   return false;
 }
 
@@ -69,7 +62,7 @@ int16_t run_sfx(const char* executable) {
   reset_options();
   if (ask_yes_no("Extract the contents of this SFX into the current directory", 0) == 0) return 1;
   int16_t r = unpack_sfx(executable, library_temp);
-  remove_temp(library_temp);
+  // The library temp and anything else the run still holds.
   cleanup_remove_temps();
   return r != 0 ? 1 : 0;
 }
@@ -121,14 +114,15 @@ int16_t unpack_archive(const char* executable, char* library_temp, int32_t scan_
   }
   if (extract_archive_body(executable, body_temp, offset) != 0) return 1;
 
-  if ((read_u32le(header + kHeaderFlags) & kFlagSolid) != 0) {
+  ArchiveFields fields = read_archive_fields(header);
+  if ((fields.flags & kFlagSolid) != 0) {
     int16_t r = 1;
     if (create_temp_file(library_temp)) {
-      r = decode_file(read_i16le(header + kHeaderSolidMethod), body_temp, library_temp);
+      r = decode_file(fields.solid_method, body_temp, library_temp);
     } else {
       report_open_failure(library_temp, 0);
     }
-    remove_temp(body_temp);
+    cleanup_remove_temp(body_temp);
     if (r != 0) return 1;
   } else if (!rename_body_to_library(body_temp, library_temp)) {
     return 1;
@@ -154,7 +148,7 @@ int16_t check_archive_header(const char* path, uint8_t* header, int32_t offset) 
     report_error(text);
     return 1;
   }
-  if (read_i32le(header + kHeaderVersion) != kArchiveVersion) {
+  if (read_archive_fields(header).version != kArchiveVersion) {
     report_error("Wrong version archive. Cannot access its contents");
     return 1;
   }
@@ -177,18 +171,19 @@ int16_t extract_archive_body(const char* executable, char* body_temp, int32_t of
   if (body == nullptr) {
     report_open_failure(body_temp, 0);
     fclose(self);
-    remove_temp(body_temp);
+    cleanup_remove_temp(body_temp);
     return 1;
   }
   uint8_t header[kArchiveHeaderSize];
   size_t n = fread(header, 1, kArchiveHeaderSize, self);
   if (n != kArchiveHeaderSize) memset(header + n, 0, kArchiveHeaderSize - n);
-  print_comment(self, read_i32le(header + kHeaderCommentLength));
-  if (read_i32le(header + kHeaderVersion) != kArchiveVersion) {
+  ArchiveFields fields = read_archive_fields(header);
+  print_comment(self, fields.comment_length);
+  if (fields.version != kArchiveVersion) {
     report_error("Wrong version archive. Cannot access its contents");
     fclose(self);
     fclose(body);
-    remove_temp(body_temp);
+    cleanup_remove_temp(body_temp);
     return 1;
   }
   uint8_t* buffer = static_cast<uint8_t*>(malloc(kCopyBuffer));
@@ -196,17 +191,16 @@ int16_t extract_archive_body(const char* executable, char* body_temp, int32_t of
     console_printf("Out of memory while allocating %ld\n", static_cast<long>(kCopyBuffer));
     fclose(self);
     fclose(body);
-    remove_temp(body_temp);
+    cleanup_remove_temp(body_temp);
     return 1;
   }
   while ((n = fread(buffer, 1, kCopyBuffer, self)) > 0) fwrite(buffer, 1, n, body);
   free(buffer);
   fclose(self);
   fclose(body);
-  if (read_u32le(header + kHeaderCheckBody) != 0 &&
-      file_checksum(body_temp) != read_u32le(header + kHeaderBodyChecksum)) {
+  if (fields.check_body != 0 && file_checksum(body_temp) != fields.body_checksum) {
     report_error("CRC check failed the extracted archive");
-    remove_temp(body_temp);
+    cleanup_remove_temp(body_temp);
     return 1;
   }
   return 0;

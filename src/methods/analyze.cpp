@@ -65,7 +65,6 @@ int16_t decode_analyze(const char* source, const char* destination) {
   fclose(in);
   free(buffer);
   int16_t result = out != nullptr ? decode_file(method, temp, destination) : 1;
-  remove(temp);
-  cleanup_forget_temp(temp);
+  cleanup_remove_temp(temp);
   return result;
 }

@@ -43,7 +43,7 @@ bool library_of(const OpenedArchive& a, Bytes* library, std::string* error) {
 }
 
 std::string method_text(const ListedMember& m) {
-  return m.stored_method() ? "stored   " : method_name(m.method_number());
+  return m.is_stored() ? "stored   " : method_name(m.method_number());
 }
 
 int run_list(const ArchiveArgs& args) {
@@ -63,7 +63,7 @@ int run_list(const ArchiveArgs& args) {
   printf("%-9s  %10s  %-47s  %s\n", "Method", "Stored", "Name", "Extracted as");
   for (const ListedMember& m : members)
     printf("%-9s  %10ld  %-47s  %s\n", method_text(m).c_str(), static_cast<long>(m.stored_size),
-           m.name.c_str(), extracted_name(m.name).c_str());
+           m.name, extracted_name(m.name).c_str());
   printf("%zu member%s\n", members.size(), members.size() == 1 ? "" : "s");
   if (corrupt) return fail("list", "the library stream is damaged after the last member listed");
   return 0;
@@ -87,7 +87,7 @@ int run_test(const ArchiveArgs& args) {
       problem = "its data are cut short";
     } else if (m.check_stored != 0 && checksum_of(m.stored) != m.stored_checksum) {
       problem = "the stored checksum does not match";
-    } else if (!m.stored_method()) {
+    } else if (!m.is_stored()) {
       Bytes content;
       bool decoded = decode_bytes(m.method_number(), m.stored, &content);
       if (m.check_content != 0 && checksum_of(content) != m.content_checksum)
@@ -95,8 +95,8 @@ int run_test(const ArchiveArgs& args) {
       else if (m.check_content == 0 && !decoded)
         problem = std::string("it does not decode with ") + method_name(m.method_number());
     }
-    printf("%-6s %s%s%s\n", problem.empty() ? "ok" : "FAILED", m.name.c_str(),
-           problem.empty() ? "" : ": ", problem.c_str());
+    printf("%-6s %s%s%s\n", problem.empty() ? "ok" : "FAILED", m.name, problem.empty() ? "" : ": ",
+           problem.c_str());
     if (!problem.empty()) ++failed;
   }
   printf("%zu member%s tested, %d failed\n", members.size(), members.size() == 1 ? "" : "s",

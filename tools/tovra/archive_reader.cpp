@@ -42,19 +42,14 @@ std::optional<OpenedArchive> open_archive(const std::string& path, std::string* 
     *error = path + ": the archive header at offset " + std::to_string(offset) + " is damaged";
     return std::nullopt;
   }
-  const uint8_t* h = file.data() + at;
   OpenedArchive a;
+  static_cast<ArchiveFields&>(a) = read_archive_fields(file.data() + at);
   a.offset = offset;
-  a.version = read_i32le(h + kHeaderVersion);
-  a.flags = read_u32le(h + kHeaderFlags);
-  a.solid_method = read_i16le(h + kHeaderSolidMethod);
-  a.body_checksum = read_u32le(h + kHeaderBodyChecksum);
-  a.check_body = read_u32le(h + kHeaderCheckBody);
   if (a.version != kArchiveVersion) {
     *error = path + ": archive version " + std::to_string(a.version) + ", only 3 is read";
     return std::nullopt;
   }
-  int32_t comment_length = read_i32le(h + kHeaderCommentLength);
+  int32_t comment_length = a.comment_length;
   size_t body = at + kArchiveHeaderSize;
   if (comment_length > 0) {
     size_t n = std::min(static_cast<size_t>(comment_length), file.size() - body);
@@ -114,16 +109,8 @@ std::vector<ListedMember> read_library(const Bytes& library, bool* corrupt) {
       *corrupt = true;
       break;
     }
-    const uint8_t* r = library.data() + at;
     ListedMember m;
-    m.name.assign(reinterpret_cast<const char*>(r + kMemberName),
-                  strnlen(reinterpret_cast<const char*>(r + kMemberName), kMemberNameSize));
-    m.method = read_i32le(r + kMemberMethod);
-    m.stored_size = read_i32le(r + kMemberStoredSize);
-    m.stored_checksum = read_u32le(r + kMemberStoredChecksum);
-    m.check_stored = read_u32le(r + kMemberCheckStored);
-    m.content_checksum = read_u32le(r + kMemberContentChecksum);
-    m.check_content = read_u32le(r + kMemberCheckContent);
+    static_cast<MemberFields&>(m) = read_member_fields(library.data() + at);
     at += kMemberHeaderSize;
     if (m.stored_size < 0) {
       *corrupt = true;

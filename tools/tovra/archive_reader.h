@@ -11,29 +11,15 @@
 
 #include "archive/writer.h"
 
-struct OpenedArchive {
+struct OpenedArchive : ArchiveFields {
   int64_t offset = 0;
-  int32_t version = 0;
-  uint32_t flags = 0;
-  int16_t solid_method = 0;
-  uint32_t body_checksum = 0;
-  uint32_t check_body = 0;
   std::string comment;
   Bytes body;
   bool solid() const { return (flags & kFlagSolid) != 0; }
 };
 
-struct ListedMember {
-  std::string name;
-  int32_t method = 0;
-  int32_t stored_size = 0;
-  uint32_t stored_checksum = 0;
-  uint32_t check_stored = 0;
-  uint32_t content_checksum = 0;
-  uint32_t check_content = 0;
-  Bytes stored;
-  bool stored_method() const { return method == kMethodValueStored; }
-  int16_t method_number() const { return static_cast<int16_t>(method & 0xFFFF); }
+struct ListedMember : MemberFields {
+  Bytes stored;  // as much of the member's data as the stream holds
 };
 
 // The archive in `path`; an error text in `error` when there is none.
