@@ -46,10 +46,9 @@ struct Compressor {
   // Positions are entered in order and leave in order; `entered` and
   // `oldest` count them (modulo 2^32). A chain runs from chain_head[key], the
   // newest position with that key, to older ones through chain_links.
-  // Nothing is unlinked when a position leaves: a head or link that no
-  // longer belongs shows by its distance (not growing, or outside the
-  // window of positions in the chains) or, for a head, by the key of what
-  // now stands at that position.
+  // Links are never unlinked when a position leaves: one that no longer
+  // belongs shows by its distance (not growing, or outside the window of
+  // positions in the chains). A head that leaves is cleared.
   int16_t* chain_head;  // per key, -1 before the first
   // Per ring position, the next kLinks older positions of its chain, the
   // nearest in the low 16 bits: a walk takes one dependent load per kLinks
@@ -74,38 +73,36 @@ inline int hash_key(const uint8_t* ring, int n) {
   return (ring[n] ^ (ring[n + 1] << 4) ^ (ring[n + 2] << 8)) & kHashMask;
 }
 
-// Distance from the newest position of key k to position n, whose number
-// among the entered positions is n_entry; 0 when that key has none.
-inline int head_distance(const Compressor* c, int k, int n, uint32_t n_entry) {
+// Distance from the newest position of key k to position n; 0 when that key
+// has none. A head is always a position in the chains: the one that leaves
+// clears it.
+inline int head_distance(const Compressor* c, int k, int n) {
   int h = c->chain_head[k];
-  if (h < 0 || hash_key(c->ring, h) != k) return 0;
+  if (h < 0) return 0;
   int distance = n - h;
-  if (distance <= 0) distance += c->ring_size;
-  // Positions not yet entered lie nearer, those that left farther.
-  uint32_t d = static_cast<uint32_t>(distance);
-  if (d <= n_entry - c->entered || d > n_entry - c->oldest) return 0;
-  return distance;
+  return distance <= 0 ? distance + c->ring_size : distance;
 }
 
 void chain_insert(Compressor* c, int n) {
   int k = hash_key(c->ring, n);
   // The head and the first links of the head, which have not changed since
   // it was entered (or it would not be the head).
-  uint64_t links;
-  if (head_distance(c, k, n, c->entered) > 0) {
-    uint16_t head = static_cast<uint16_t>(c->chain_head[k]);
-    links = (c->chain_links[head] << 16) | head;
-  } else {
-    links = static_cast<uint16_t>(n) * kAllLinks;
-  }
+  int head = c->chain_head[k];
+  uint64_t links = head >= 0 ? (c->chain_links[head] << 16) | static_cast<uint16_t>(head)
+                             : static_cast<uint16_t>(n) * kAllLinks;
   c->chain_links[n] = links;
   c->chain_head[k] = static_cast<int16_t>(n);
   ++c->entered;
 }
 
-// The oldest position leaves its chain (as called, the one at fill_pos,
-// about to be overwritten).
-inline void chain_drop_oldest(Compressor* c) { ++c->oldest; }
+// The oldest position, n, leaves its chain (as called, the one at fill_pos,
+// about to be overwritten). Its bytes are still those it was entered with.
+inline void chain_drop_oldest(Compressor* c, int n) {
+  int k = hash_key(c->ring, n);
+  // The newest of its chain too: the chain is now empty.
+  if (c->chain_head[k] == n) c->chain_head[k] = -1;
+  ++c->oldest;
+}
 
 // The candidates for position n (entry number n_entry), newest first.
 struct ChainWalk {
@@ -121,7 +118,7 @@ struct ChainWalk {
     ring_size = c->ring_size;
     chain_links = c->chain_links;
     window = static_cast<int>(n_entry - c->oldest);
-    distance = head_distance(c, hash_key(c->ring, at), at, n_entry);
+    distance = head_distance(c, hash_key(c->ring, at), at);
     p = n - distance;
     if (p < 0) p += ring_size;
   }
@@ -275,7 +272,7 @@ struct ChainSearch {
 int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int best, bool first_only,
                  int* gap) {
   const int limit = match_limit(c, n);
-  int distance = head_distance(c, hash_key(c->ring, n), n, n_entry);
+  int distance = head_distance(c, hash_key(c->ring, n), n);
   if (limit <= best || distance == 0) return best;
   const uint64_t* chain_links = c->chain_links;
   const int ring_size = c->ring_size;
@@ -415,7 +412,7 @@ void run(Compressor* c, InStream* in) {
   while (cur != c->fill_pos) {
     if (c->word_list_input && c->bytes_read % kWordListTestEvery == 0 && !word_list_pays_off(c))
       c->word_list_input = false;
-    if (full) chain_drop_oldest(c);
+    if (full) chain_drop_oldest(c, c->fill_pos);
     chain_insert(c, ins);
     if (skip > 0) {
       --skip;
