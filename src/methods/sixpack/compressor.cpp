@@ -245,10 +245,10 @@ struct ChainSearch {
   int threshold;
   int gap;
 
-  // False when the search is over: nothing later can be longer.
-  bool visit(int p, int distance) {
-    int len = probe_length(here, ring + p);
-    if (len <= threshold) return true;
+  // A candidate whose probe length is above the threshold: measured in full
+  // and perhaps recorded. False when the search is over: nothing later can
+  // be longer. Rare, so kept out of the walk's loop.
+  __attribute__((noinline)) bool measure(int p, int distance, int len) {
     int cap = distance < limit ? distance : limit;  // never into n itself
     if (len == kProbe && cap > kProbe)
       len += match_length(ring + n + kProbe, ring + p + kProbe, cap - kProbe);
@@ -261,6 +261,11 @@ struct ChainSearch {
       if (best == limit || first_only) return false;
     }
     return true;
+  }
+
+  bool visit(int p, int distance) {
+    int len = probe_length(here, ring + p);
+    return len <= threshold || measure(p, distance, len);
   }
 };
 
@@ -290,25 +295,36 @@ int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int be
   s.gap = 0;
   int p = n - distance;
   if (p < 0) p += ring_size;
-  int left = depth;
-  if (s.visit(p, distance) && --left > 0) {
+  const uint8_t* ring = c->ring;
+  // The next older candidate q, if its distance grows and stays in the
+  // window; false when the search is over.
+  auto step = [&](int q) {
+    int d = n - q;
+    d += (d >> 31) & ring_size;
+    if (static_cast<unsigned>(d - distance - 1) >= window - static_cast<unsigned>(distance))
+      return false;
+    distance = d;
+    p = q;
+    int len = probe_length(s.here, ring + q);
+    return len <= s.threshold || s.measure(q, d, len);
+  };
+  int left = depth - 1;  // candidates after the head
+  if (s.visit(p, distance) && left > 0) {
     for (;;) {
-      // One group of links, the next older candidates in turn: each
-      // distance must grow and stay in the window.
       uint64_t links = chain_links[p];
-      int k = 0;
-      for (; k < kLinks; ++k) {
-        int q = static_cast<int>(links & kLinkMask);
-        links >>= 16;
-        int d = n - q;
-        d += (d >> 31) & ring_size;
-        if (static_cast<unsigned>(d - distance - 1) >= window - static_cast<unsigned>(distance))
+      if (left >= kLinks) {
+        // A whole group without counting: the next group's address is its
+        // last link.
+        if (!step(static_cast<int>(links & kLinkMask)) ||
+            !step(static_cast<int>((links >> 16) & kLinkMask)) ||
+            !step(static_cast<int>((links >> 32) & kLinkMask)) ||
+            !step(static_cast<int>(links >> 48)) || (left -= kLinks) == 0)
           break;
-        p = q;
-        distance = d;
-        if (!s.visit(p, distance) || --left == 0) break;
+        continue;
       }
-      if (k < kLinks) break;
+      // The last group the depth allows.
+      for (int k = 0; k < left && step(static_cast<int>(links & kLinkMask)); ++k) links >>= 16;
+      break;
     }
   }
   if (s.best > best) *gap = s.gap;
