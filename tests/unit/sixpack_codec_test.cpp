@@ -143,6 +143,23 @@ Bytes short_match_at_gap_1360(bool binary) {
   return b;
 }
 
+// Two byte values only: eight keys, so chains run far past both search
+// depths and the depth decides which candidates count.
+Bytes two_values(size_t size, uint8_t low) {
+  Bytes b = sixpack_inputs::random(size, 31);
+  for (uint8_t& c : b) c = static_cast<uint8_t>(low + (c & 1));
+  return b;
+}
+
+// The one long match for the last "aab" stands behind 1,000 newer 3-byte
+// ones: the deep search (1,000 candidates in text) just misses it.
+Bytes long_match_past_the_depth() {
+  const std::string x = "aabQRSTUVWXYZ";
+  std::string s = x;
+  for (int k = 0; k < 1000; ++k) s += "aab.";
+  return sixpack_inputs::of(s + "zz" + x);
+}
+
 Bytes word_list_then_noise() {
   Bytes b = sixpack_inputs::word_list(3000, 12);
   Bytes noise = sixpack_inputs::random(3000, 13);
@@ -209,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false, false, true, false},
         RoundTrip{"short_match_far_binary", [] { return short_match_at_gap_1360(true); }, true,
                   true, false, false, true, false},
+        RoundTrip{"long_chains_text", [] { return two_values(30000, 'a'); }, true, false, false,
+                  false, true, false},
+        RoundTrip{"long_match_past_the_depth", long_match_past_the_depth, true, false, false, false,
+                  false, false},
+        RoundTrip{"long_chains_binary", [] { return two_values(12000, 0x80); }, true, true, false,
+                  false, false, false},
         // Runs long enough for one copy leaf to sit under the root while the
         // root stands still, then a pass that leaps over 2000.
         RoundTrip{"long_runs", [] { return runs(150000, 2); }, false, false, false, false, false,
