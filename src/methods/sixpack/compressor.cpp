@@ -28,108 +28,122 @@ constexpr int kWordListMaxGapRange = 0;
 constexpr int kShortCopyRangeText = 3;
 constexpr int kNextDepthText = 50, kNextDepthBinary = 20;
 constexpr int kDepthText = 1000, kDepthBinary = 200;
-// The ring's first bytes are mirrored after its end, so that a key or a match
-// of up to 64 bytes (read as 8-byte words) never needs to wrap.
+// The input is held by its byte number: byte i at slot i mod kSlots, where
+// kSlots exceeds ring_size, so that a ring position, its distances and its
+// place in the chains all follow from the byte number without a wrap. The
+// first slots are mirrored after the last, so that a key or a match of up to
+// 64 bytes (read as 8-byte words) never needs to wrap either.
+constexpr uint32_t kSlots = 1u << 15;
+constexpr uint32_t kSlotMask = kSlots - 1;
 constexpr int kMirror = kSixpackMaxCopy + 8;
-// Links kept per ring position, 16 bits each in one word.
+// Links kept per position, 16 bits each in one word.
 constexpr int kLinks = 4;
 constexpr uint64_t kLinkMask = 0xFFFF;
 constexpr uint64_t kAllLinks = 0x0001000100010001;
 // Bytes a candidate is first compared on, all at once.
 constexpr int kProbe = 16;
+// A head holds its byte number modulo kSlots with this bit set; 0 is none.
+constexpr uint16_t kHeadSet = 0x8000;
 
 struct Compressor {
   SixpackModel* model;
   SixpackBitWriter writer;
-  int ring_size;
-  uint8_t* ring;  // ring_size bytes, then the mirror of the first kMirror
-  // Positions are entered in order and leave in order; `entered` and
-  // `oldest` count them (modulo 2^32). A chain runs from chain_head[key], the
-  // newest position with that key, to older ones through chain_links.
-  // Links are never unlinked when a position leaves: one that no longer
-  // belongs shows by its distance (not growing, or outside the window of
-  // positions in the chains). A head that leaves is cleared.
-  int16_t* chain_head;  // per key, -1 before the first
-  // Per ring position, the next kLinks older positions of its chain, the
-  // nearest in the low 16 bits: a walk takes one dependent load per kLinks
-  // candidates instead of one per candidate. The position itself stands
-  // where the chain ends.
+  uint32_t ring_size;
+  uint8_t* window;  // kSlots bytes, then the mirror of the first kMirror
+  // Positions (byte numbers, modulo 2^32) are entered in order and leave in
+  // order: the chains hold those from `oldest` on, all within ring_size
+  // (21,903, well below kSlots) of the position being coded. A chain runs from chain_head[key], the
+  // newest position with that key, to older ones through chain_links. A
+  // head that leaves is cleared; links never are: every link leads to an
+  // older position, and one that left shows by its distance.
+  uint16_t* chain_head;
+  // Per slot, the next kLinks older positions of its chain (byte numbers
+  // modulo 2^16, the nearest in the low 16 bits): a walk takes one dependent
+  // load per kLinks candidates instead of one per candidate. A chain ends
+  // in links that lie 2^15 beyond its first position: farther than any
+  // position in the chains.
   uint64_t* chain_links;
-  uint32_t entered;
   uint32_t oldest;
-  int fill_pos;
+  uint32_t fill;  // bytes stored so far: the byte number of the next
   int match_gap;
   bool binary_input;
   bool word_list_input;
   uint32_t bytes_read;
 };
 
-inline void store_byte(Compressor* c, int pos, uint8_t byte) {
-  c->ring[pos] = byte;
-  if (pos < kMirror) c->ring[c->ring_size + pos] = byte;
+inline const uint8_t* at(const Compressor* c, uint32_t n) { return c->window + (n & kSlotMask); }
+
+inline void store_byte(Compressor* c, uint32_t n, uint8_t byte) {
+  uint32_t slot = n & kSlotMask;
+  c->window[slot] = byte;
+  if (slot < kMirror) c->window[kSlots + slot] = byte;
 }
 
-inline int hash_key(const uint8_t* ring, int n) {
-  return (ring[n] ^ (ring[n + 1] << 4) ^ (ring[n + 2] << 8)) & kHashMask;
+inline int hash_key(const Compressor* c, uint32_t n) {
+  const uint8_t* b = at(c, n);
+  return (b[0] ^ (b[1] << 4) ^ (b[2] << 8)) & kHashMask;
 }
 
 // Distance from the newest position of key k to position n; 0 when that key
-// has none. A head is always a position in the chains: the one that leaves
-// clears it.
-inline int head_distance(const Compressor* c, int k, int n) {
-  int h = c->chain_head[k];
-  if (h < 0) return 0;
-  int distance = n - h;
-  return distance <= 0 ? distance + c->ring_size : distance;
+// has none. A head is always a position in the chains, less than kSlots back.
+inline uint32_t head_distance(const Compressor* c, int k, uint32_t n) {
+  uint16_t h = c->chain_head[k];
+  return h == 0 ? 0 : (n - h) & kSlotMask;
 }
 
-void chain_insert(Compressor* c, int n) {
-  int k = hash_key(c->ring, n);
+void chain_insert(Compressor* c, uint32_t n) {
+  int k = hash_key(c, n);
   // The head and the first links of the head, which have not changed since
   // it was entered (or it would not be the head).
-  int head = c->chain_head[k];
-  uint64_t links = head >= 0 ? (c->chain_links[head] << 16) | static_cast<uint16_t>(head)
-                             : static_cast<uint16_t>(n) * kAllLinks;
-  c->chain_links[n] = links;
-  c->chain_head[k] = static_cast<int16_t>(n);
-  ++c->entered;
+  uint32_t distance = head_distance(c, k, n);
+  uint64_t links;
+  if (distance > 0) {
+    uint32_t head = n - distance;
+    links = (c->chain_links[head & kSlotMask] << 16) | (head & kLinkMask);
+  } else {
+    links = ((n + kSlots) & kLinkMask) * kAllLinks;
+  }
+  c->chain_links[n & kSlotMask] = links;
+  c->chain_head[k] = static_cast<uint16_t>(kHeadSet | (n & kSlotMask));
 }
 
-// The oldest position, n, leaves its chain (as called, the one at fill_pos,
-// about to be overwritten). Its bytes are still those it was entered with.
-inline void chain_drop_oldest(Compressor* c, int n) {
-  int k = hash_key(c->ring, n);
+// The oldest position leaves its chain (as called, just before the byte
+// ring_size on overwrites it in the ring). Its bytes are still those it was
+// entered with.
+inline void chain_drop_oldest(Compressor* c) {
+  uint32_t n = c->oldest;
+  int k = hash_key(c, n);
   // The newest of its chain too: the chain is now empty.
-  if (c->chain_head[k] == n) c->chain_head[k] = -1;
+  if (c->chain_head[k] == (kHeadSet | (n & kSlotMask))) c->chain_head[k] = 0;
   ++c->oldest;
 }
 
-// The candidates for position n (entry number n_entry), newest first.
+// Distance from candidate q (a link) to n, which lies less than 2^16 on.
+inline uint32_t link_distance(uint32_t n, uint64_t q) {
+  return static_cast<uint16_t>(n - static_cast<uint32_t>(q));
+}
+
+// The candidates for position n, newest first.
 struct ChainWalk {
-  int p;         // ring position of the candidate
-  int distance;  // from it to n
-  int n;
-  int window;  // the largest distance still in the chains
-  int ring_size;
+  uint32_t p;         // byte number of the candidate
+  uint32_t distance;  // from it to n
+  uint32_t n;
+  uint32_t window;  // the largest distance still in the chains
   const uint64_t* chain_links;
 
-  ChainWalk(const Compressor* c, int at, uint32_t n_entry) {
-    n = at;
-    ring_size = c->ring_size;
+  ChainWalk(const Compressor* c, uint32_t at_n) {
+    n = at_n;
     chain_links = c->chain_links;
-    window = static_cast<int>(n_entry - c->oldest);
-    distance = head_distance(c, hash_key(c->ring, at), at);
+    window = n - c->oldest;
+    distance = head_distance(c, hash_key(c, n), n);
     p = n - distance;
-    if (p < 0) p += ring_size;
   }
   bool valid() const { return distance > 0; }
   // To the next older candidate; false at the end of the chain.
   bool advance() {
-    int q = static_cast<int>(chain_links[p] & kLinkMask);
-    int d = n - q;
-    if (d < 0) d += ring_size;
-    if (d <= distance || d > window) return false;
-    p = q;
+    uint32_t d = link_distance(n, chain_links[p & kSlotMask] & kLinkMask);
+    if (d > window) return false;
+    p = n - d;
     distance = d;
     return true;
   }
@@ -191,34 +205,33 @@ inline int probe_length(Probe here, const uint8_t* p) {
 }
 #endif
 
-// What limits every search at position n: a match ends at fill_pos (the end
-// of what was read) and at 64 bytes. Below 3 no copy is possible.
-inline int match_limit(const Compressor* c, int n) {
-  int limit = c->fill_pos - n;
-  if (limit < 0) limit += c->ring_size;
-  return limit > kSixpackMaxCopy ? kSixpackMaxCopy : limit;
+// What limits every search at position n: a match ends at the end of what was
+// read and at 64 bytes. Below 3 no copy is possible.
+inline int match_limit(const Compressor* c, uint32_t n) {
+  uint32_t limit = c->fill - n;
+  return limit > kSixpackMaxCopy ? kSixpackMaxCopy : static_cast<int>(limit);
 }
 
 // The longest match for position n among the newest `depth` candidates of its
 // chain, in word-list mode: a candidate's own test decides where the search
 // stops, so each one is tested as it comes. Sets match_gap when it records
 // one; a result below 3 comes back as 0.
-int find_longest_match(Compressor* c, int n, uint32_t n_entry, int depth) {
+int find_longest_match(Compressor* c, uint32_t n, int depth) {
   const int limit = match_limit(c, n);
-  ChainWalk walk(c, n, n_entry);
+  ChainWalk walk(c, n);
   if (limit < kSixpackMinCopy || !walk.valid()) return 0;
   const SixpackModel* model = c->model;
   const int short_gap_limit = model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
   const int word_list_gap = model->range_limit[kWordListMaxGapRange];
-  const uint8_t* ring = c->ring;
+  const uint8_t* here = at(c, n);
   int best = 0;
   int count = 0;
   do {
     if (++count > depth) break;
-    int p = walk.p;
-    int distance = walk.distance;
-    if (ring[n + best] != ring[p + best]) continue;
-    int len = match_length(ring + n, ring + p, distance < limit ? distance : limit);
+    const uint8_t* there = at(c, walk.p);
+    int distance = static_cast<int>(walk.distance);
+    if (here[best] != there[best]) continue;
+    int len = match_length(here, there, distance < limit ? distance : limit);
     int gap = distance - len;
     if (gap > word_list_gap) break;
     if (len > best && gap <= model->max_gap && (len > kSixpackMinCopy || gap <= short_gap_limit)) {
@@ -232,9 +245,9 @@ int find_longest_match(Compressor* c, int n, uint32_t n_entry, int depth) {
 
 // One search outside word-list mode, candidate by candidate.
 struct ChainSearch {
-  const uint8_t* ring;
+  const uint8_t* window;
+  const uint8_t* here_bytes;  // those of n
   Probe here;
-  int n;
   int limit;
   int max_gap;
   int short_gap_limit;
@@ -248,10 +261,10 @@ struct ChainSearch {
   // A candidate whose probe length is above the threshold: measured in full
   // and perhaps recorded. False when the search is over: nothing later can
   // be longer. Rare, so kept out of the walk's loop.
-  __attribute__((noinline)) bool measure(int p, int distance, int len) {
+  __attribute__((noinline)) bool measure(const uint8_t* there, int distance, int len) {
     int cap = distance < limit ? distance : limit;  // never into n itself
     if (len == kProbe && cap > kProbe)
-      len += match_length(ring + n + kProbe, ring + p + kProbe, cap - kProbe);
+      len += match_length(here_bytes + kProbe, there + kProbe, cap - kProbe);
     if (len > cap) len = cap;
     int g = distance - len;
     if (len > best && g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
@@ -263,9 +276,11 @@ struct ChainSearch {
     return true;
   }
 
-  bool visit(int p, int distance) {
-    int len = probe_length(here, ring + p);
-    return len <= threshold || measure(p, distance, len);
+  // The candidate in slot `slot`; false when the search is over.
+  bool visit(uint32_t slot, uint32_t distance) {
+    const uint8_t* there = window + slot;
+    int len = probe_length(here, there);
+    return len <= threshold || measure(there, static_cast<int>(distance), len);
   }
 };
 
@@ -274,18 +289,16 @@ struct ChainSearch {
 // candidate is measured at once from its first bytes. Returns the longest
 // length above `best` (best itself when there is none) and its gap; with
 // first_only, stops at the first one.
-int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int best, bool first_only,
-                 int* gap) {
+int search_chain(const Compressor* c, uint32_t n, int depth, int best, bool first_only, int* gap) {
   const int limit = match_limit(c, n);
-  int distance = head_distance(c, hash_key(c->ring, n), n);
+  uint32_t distance = head_distance(c, hash_key(c, n), n);
   if (limit <= best || distance == 0) return best;
   const uint64_t* chain_links = c->chain_links;
-  const int ring_size = c->ring_size;
-  const unsigned window = n_entry - c->oldest;
+  const uint32_t window = n - c->oldest;
   ChainSearch s;
-  s.ring = c->ring;
-  s.here = probe_load(c->ring + n);
-  s.n = n;
+  s.window = c->window;
+  s.here_bytes = at(c, n);
+  s.here = probe_load(s.here_bytes);
   s.limit = limit;
   s.max_gap = c->model->max_gap;
   s.short_gap_limit = c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
@@ -293,37 +306,28 @@ int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int be
   s.best = best;
   s.threshold = best < kProbe ? best : kProbe - 1;
   s.gap = 0;
-  int p = n - distance;
-  if (p < 0) p += ring_size;
-  const uint8_t* ring = c->ring;
-  // The next older candidate q, if its distance grows and stays in the
-  // window; false when the search is over.
-  auto step = [&](int q) {
-    int d = n - q;
-    d += (d >> 31) & ring_size;
-    if (static_cast<unsigned>(d - distance - 1) >= window - static_cast<unsigned>(distance))
-      return false;
-    distance = d;
-    p = q;
-    int len = probe_length(s.here, ring + q);
-    return len <= s.threshold || s.measure(q, d, len);
+  uint32_t slot = (n - distance) & kSlotMask;
+  // The next older candidate, one link; false when the search is over.
+  auto step = [&](uint64_t link) {
+    uint32_t d = link_distance(n, link);
+    if (d > window) return false;
+    slot = static_cast<uint32_t>(link) & kSlotMask;
+    return s.visit(slot, d);
   };
   int left = depth - 1;  // candidates after the head
-  if (s.visit(p, distance) && left > 0) {
+  if (s.visit(slot, distance) && left > 0) {
     for (;;) {
-      uint64_t links = chain_links[p];
+      uint64_t links = chain_links[slot];
       if (left >= kLinks) {
         // A whole group without counting: the next group's address is its
         // last link.
-        if (!step(static_cast<int>(links & kLinkMask)) ||
-            !step(static_cast<int>((links >> 16) & kLinkMask)) ||
-            !step(static_cast<int>((links >> 32) & kLinkMask)) ||
-            !step(static_cast<int>(links >> 48)) || (left -= kLinks) == 0)
+        if (!step(links & kLinkMask) || !step((links >> 16) & kLinkMask) ||
+            !step((links >> 32) & kLinkMask) || !step(links >> 48) || (left -= kLinks) == 0)
           break;
         continue;
       }
       // The last group the depth allows.
-      for (int k = 0; k < left && step(static_cast<int>(links & kLinkMask)); ++k) links >>= 16;
+      for (int k = 0; k < left && step(links & kLinkMask); ++k) links >>= 16;
       break;
     }
   }
@@ -335,17 +339,15 @@ int search_chain(const Compressor* c, int n, uint32_t n_entry, int depth, int be
 // Sets match_gap from the one at cur when it finds a copy. The look ahead
 // only matters against a copy at cur, so it runs only then, and outside
 // word-list mode it ends at the first candidate longer than that copy.
-void find_longest_matches(Compressor* c, int cur, int depth, int next_depth, int* len,
+void find_longest_matches(Compressor* c, uint32_t cur, int depth, int next_depth, int* len,
                           int* next_len) {
-  int ahead = cur + 1 == c->ring_size ? 0 : cur + 1;
-  // ins, just entered, trails cur by 3.
-  const uint32_t cur_entry = c->entered + 2;
+  const uint32_t ahead = cur + 1;
   *next_len = 0;
   if (c->word_list_input) {
-    *len = find_longest_match(c, cur, cur_entry, depth);
+    *len = find_longest_match(c, cur, depth);
     if (*len >= kSixpackMinCopy) {
       int gap = c->match_gap;
-      *next_len = find_longest_match(c, ahead, cur_entry + 1, next_depth);
+      *next_len = find_longest_match(c, ahead, next_depth);
       c->match_gap = gap;
     }
     return;
@@ -353,21 +355,21 @@ void find_longest_matches(Compressor* c, int cur, int depth, int next_depth, int
   // Shorter ones change nothing the caller uses.
   const int none = kSixpackMinCopy - 1;
   int gap = 0;
-  *len = search_chain(c, cur, cur_entry, depth, none, false, &gap);
+  *len = search_chain(c, cur, depth, none, false, &gap);
   if (*len == none) {
     *len = 0;
     return;
   }
   c->match_gap = gap;
-  int longer = search_chain(c, ahead, cur_entry + 1, next_depth, *len, true, &gap);
+  int longer = search_chain(c, ahead, next_depth, *len, true, &gap);
   if (longer > *len) *next_len = longer;
 }
 
 // Takes the input for a sorted word list when the lines among the first bytes
 // share more than 16 leading bytes with the line before.
 void detect_word_list(Compressor* c) {
-  const uint8_t* ring = c->ring;
-  int loaded = c->fill_pos < kWordListSpan ? c->fill_pos : kWordListSpan;
+  const uint8_t* ring = c->window;  // the first bytes, in their own slots
+  int loaded = c->fill < kWordListSpan ? static_cast<int>(c->fill) : kWordListSpan;
   int shared = 0;
   int start = 0;
   for (int j = 1; j < kWordListSpan && j < loaded; ++j) {
@@ -401,7 +403,7 @@ bool word_list_pays_off(const Compressor* c) {
 
 void run(Compressor* c, InStream* in) {
   // The first three bytes go out as literals before any search.
-  for (int k = 0; k < kSixpackMinCopy; ++k) {
+  for (uint32_t k = 0; k < kSixpackMinCopy; ++k) {
     int byte = stream_get(in);
     if (byte < 0) return;
     encode(c, byte);
@@ -411,24 +413,25 @@ void run(Compressor* c, InStream* in) {
   for (int k = 0; k < kLookAhead; ++k) {
     int byte = stream_get(in);
     if (byte < 0) break;
-    store_byte(c, c->fill_pos++, static_cast<uint8_t>(byte));
+    store_byte(c, c->fill++, static_cast<uint8_t>(byte));
     ++c->bytes_read;
     if (byte > 127) c->binary_input = true;
   }
   detect_word_list(c);
 
-  const int ring_size = c->ring_size;
   const int next_depth = c->binary_input ? kNextDepthBinary : kNextDepthText;
   const int depth = c->binary_input ? kDepthBinary : kDepthText;
-  int cur = kSixpackMinCopy;  // the position being coded
-  int ins = 0;                // the next position to enter into the chains
-  int skip = 0;               // positions still covered by the last copy
+  uint32_t cur = kSixpackMinCopy;  // the position being coded
+  uint32_t ins = 0;                // the next position to enter into the chains
+  int skip = 0;                    // positions still covered by the last copy
+  // Once ring_size bytes are in, each new one takes the place of the oldest;
+  // at the end of the input nothing more leaves.
   bool full = false;
   bool input_ended = false;
-  while (cur != c->fill_pos) {
+  while (cur != c->fill) {
     if (c->word_list_input && c->bytes_read % kWordListTestEvery == 0 && !word_list_pays_off(c))
       c->word_list_input = false;
-    if (full) chain_drop_oldest(c, c->fill_pos);
+    if (full) chain_drop_oldest(c);
     chain_insert(c, ins);
     if (skip > 0) {
       --skip;
@@ -440,11 +443,11 @@ void run(Compressor* c, InStream* in) {
         encode_copy(c, len);
         skip = len - 1;
       } else {
-        encode(c, c->ring[cur]);
+        encode(c, *at(c, cur));
       }
     }
-    if (++cur == ring_size) cur = 0;
-    if (++ins == ring_size) ins = 0;
+    ++cur;
+    ++ins;
     if (input_ended) continue;
     int byte = stream_get(in);
     if (byte < 0) {
@@ -452,12 +455,9 @@ void run(Compressor* c, InStream* in) {
       full = false;
       continue;
     }
-    store_byte(c, c->fill_pos, static_cast<uint8_t>(byte));
+    store_byte(c, c->fill, static_cast<uint8_t>(byte));
     ++c->bytes_read;
-    if (++c->fill_pos == ring_size) {
-      c->fill_pos = 0;
-      full = true;
-    }
+    if (++c->fill == c->ring_size) full = true;
   }
 }
 
@@ -495,19 +495,16 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   init_sixpack_model(model);
   Compressor c;
   c.model = model;
-  c.ring_size = model->ring_size;
-  const size_t ring_size = static_cast<size_t>(c.ring_size);
-  c.chain_head = static_cast<int16_t*>(malloc(kHashKeys * sizeof(int16_t)));
-  c.chain_links = static_cast<uint64_t*>(malloc(ring_size * sizeof(uint64_t)));
-  // Cleared, so that the bytes a mirror word reads past the input are defined.
-  c.ring = static_cast<uint8_t*>(calloc(ring_size + kMirror, 1));
+  c.ring_size = static_cast<uint32_t>(model->ring_size);
+  c.chain_head = static_cast<uint16_t*>(calloc(kHashKeys, sizeof(uint16_t)));
+  c.chain_links = static_cast<uint64_t*>(malloc(kSlots * sizeof(uint64_t)));
+  // Cleared, so that the bytes a word reads past the input are defined.
+  c.window = static_cast<uint8_t*>(calloc(kSlots + kMirror, 1));
   int16_t status = 1;
-  if (c.chain_head != nullptr && c.chain_links != nullptr && c.ring != nullptr) {
-    for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = -1;
-    c.entered = 0;
+  if (c.chain_head != nullptr && c.chain_links != nullptr && c.window != nullptr) {
     c.oldest = 0;
     sixpack_writer_init(&c.writer, out);
-    c.fill_pos = kSixpackMinCopy;
+    c.fill = kSixpackMinCopy;
     c.match_gap = 0;
     c.binary_input = false;
     c.word_list_input = false;
@@ -519,7 +516,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   } else {
     report_out_of_memory();
   }
-  free(c.ring);
+  free(c.window);
   free(c.chain_links);
   free(c.chain_head);
   return status;
