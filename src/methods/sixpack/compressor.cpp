@@ -42,8 +42,11 @@ constexpr uint64_t kLinkMask = 0xFFFF;
 constexpr uint64_t kAllLinks = 0x0001000100010001;
 // Bytes a candidate is first compared on, all at once.
 constexpr int kProbe = 16;
-// A head holds its byte number modulo kSlots with this bit set; 0 is none.
-constexpr uint16_t kHeadSet = 0x8000;
+// Heads hold byte numbers modulo 2^16 and are checked by their distance.
+// Every kSweepEvery positions, a head that left the chains is moved 2^15
+// back, which keeps it out of reach until the next sweep.
+constexpr uint32_t kSweepEvery = 1u << 14;
+constexpr uint16_t kFarBack = 0x8000;
 
 struct Compressor {
   SixpackModel* model;
@@ -52,10 +55,11 @@ struct Compressor {
   uint8_t* window;  // kSlots bytes, then the mirror of the first kMirror
   // Positions (byte numbers, modulo 2^32) are entered in order and leave in
   // order: the chains hold those from `oldest` on, all within ring_size
-  // (21,903, well below kSlots) of the position being coded. A chain runs from chain_head[key], the
-  // newest position with that key, to older ones through chain_links. A
-  // head that leaves is cleared; links never are: every link leads to an
-  // older position, and one that left shows by its distance.
+  // (21,903, well below kSlots) of the position being coded. A chain runs
+  // from chain_head[key], the newest position with that key, to older ones
+  // through chain_links. Nothing is unlinked when a position leaves: every
+  // link leads to an older position, and one that left shows by its
+  // distance, as does a head.
   uint16_t* chain_head;
   // Per slot, the next kLinks older positions of its chain (byte numbers
   // modulo 2^16, the nearest in the low 16 bits): a walk takes one dependent
@@ -85,13 +89,24 @@ inline int hash_key(const Compressor* c, uint32_t n) {
 }
 
 // Distance from the newest position of key k to position n; 0 when that key
-// has none. A head is always a position in the chains, less than kSlots back.
+// has none in the chains.
 inline uint32_t head_distance(const Compressor* c, int k, uint32_t n) {
-  uint16_t h = c->chain_head[k];
-  return h == 0 ? 0 : (n - h) & kSlotMask;
+  uint32_t d = static_cast<uint16_t>(n - c->chain_head[k]);
+  return d <= n - c->oldest ? d : 0;
+}
+
+// Moves the heads that left kFarBack behind position n.
+void sweep_heads(Compressor* c, uint32_t n) {
+  const uint32_t window = n - c->oldest;
+  const uint16_t far = static_cast<uint16_t>(n - kFarBack);
+  for (int k = 0; k < kHashKeys; ++k) {
+    uint16_t h = c->chain_head[k];
+    c->chain_head[k] = static_cast<uint16_t>(n - h) > window ? far : h;
+  }
 }
 
 void chain_insert(Compressor* c, uint32_t n) {
+  if ((n & (kSweepEvery - 1)) == 0) sweep_heads(c, n);
   int k = hash_key(c, n);
   // The head and the first links of the head, which have not changed since
   // it was entered (or it would not be the head).
@@ -104,19 +119,12 @@ void chain_insert(Compressor* c, uint32_t n) {
     links = ((n + kSlots) & kLinkMask) * kAllLinks;
   }
   c->chain_links[n & kSlotMask] = links;
-  c->chain_head[k] = static_cast<uint16_t>(kHeadSet | (n & kSlotMask));
+  c->chain_head[k] = static_cast<uint16_t>(n);
 }
 
-// The oldest position leaves its chain (as called, just before the byte
-// ring_size on overwrites it in the ring). Its bytes are still those it was
-// entered with.
-inline void chain_drop_oldest(Compressor* c) {
-  uint32_t n = c->oldest;
-  int k = hash_key(c, n);
-  // The newest of its chain too: the chain is now empty.
-  if (c->chain_head[k] == (kHeadSet | (n & kSlotMask))) c->chain_head[k] = 0;
-  ++c->oldest;
-}
+// The oldest position leaves the chains (as called, just before the byte
+// ring_size on overwrites it in the ring).
+inline void chain_drop_oldest(Compressor* c) { ++c->oldest; }
 
 // Distance from candidate q (a link) to n, which lies less than 2^16 on.
 inline uint32_t link_distance(uint32_t n, uint64_t q) {
@@ -496,12 +504,14 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   Compressor c;
   c.model = model;
   c.ring_size = static_cast<uint32_t>(model->ring_size);
-  c.chain_head = static_cast<uint16_t*>(calloc(kHashKeys, sizeof(uint16_t)));
+  c.chain_head = static_cast<uint16_t*>(malloc(kHashKeys * sizeof(uint16_t)));
   c.chain_links = static_cast<uint64_t*>(malloc(kSlots * sizeof(uint64_t)));
   // Cleared, so that the bytes a word reads past the input are defined.
   c.window = static_cast<uint8_t*>(calloc(kSlots + kMirror, 1));
   int16_t status = 1;
   if (c.chain_head != nullptr && c.chain_links != nullptr && c.window != nullptr) {
+    // Out of reach until the first sweep.
+    for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = kFarBack;
     c.oldest = 0;
     sixpack_writer_init(&c.writer, out);
     c.fill = kSixpackMinCopy;
