@@ -37,6 +37,9 @@ struct SixpackModel {
   int16_t* weight;       // 1258 entries, 16-bit two's complement, wrapping
   int16_t* left_child;   // 629 entries
   int16_t* right_child;  // 629 entries
+  // The parent's parent (0 above the root's children), kept up to date on
+  // every exchange, so that the encoder climbs two levels per load.
+  int16_t* grandparent;  // 1258 entries
   // Derived from the child links for the decoder, which walks two levels per
   // step: two_steps[4n + 2b + c] holds, for the bits b then c from node n,
   // the node reached after b (high 16 bits) and after c (low 16 bits). A leaf
@@ -49,7 +52,7 @@ struct SixpackModel {
   int16_t ring_size;
 };
 
-// One heap block for the four arrays, and for the decoder's two_steps table
+// One heap block for the five arrays, and for the decoder's two_steps table
 // unless only the compressor will use the model (two_steps is then null).
 // False when it cannot be allocated (nothing is then held).
 bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps = true);
@@ -153,18 +156,25 @@ inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
   int a = up;
   int depth = 1;
   bool exchange = false;
-  while (a != kSixpackRoot) {
-    up = parent[a];
-    right = right_child[up];
-    // The sibling of a is the uncle of the node under a.
-    int16_t w = weight[left_child[up] ^ right ^ a];
-    code |= static_cast<uint64_t>(right == a ? 1 : 0) << (depth & 63);
+  const int16_t* grandparent = model->grandparent;
+  // Each level: the sibling of a is the uncle of the node under a.
+  auto level = [&](int node, int above) {
+    int r = right_child[above];
+    int16_t w = weight[left_child[above] ^ r ^ node];
+    code |= static_cast<uint64_t>(r == node ? 1 : 0) << (depth & 63);
     exchange |= below > w;
     below = here;
     here = static_cast<int16_t>(here + w);
-    weight[up] = here;
-    a = up;
+    weight[above] = here;
     ++depth;
+  };
+  while (a != kSixpackRoot) {
+    up = parent[a];
+    level(a, up);
+    if (up == kSixpackRoot) break;
+    int g = grandparent[a];
+    level(up, g);
+    a = g;
   }
   if (depth <= 32) {
     put_bits(static_cast<uint32_t>(code), depth);
