@@ -326,6 +326,7 @@ int search_chain(const Compressor* c, uint32_t n, int depth, int best, bool firs
   if (s.visit(slot, distance) && left > 0) {
     for (;;) {
       uint64_t links = chain_links[slot];
+      __builtin_prefetch(&chain_links[(links >> 48) & kSlotMask]);
       if (left >= kLinks) {
         // A whole group without counting: the next group's address is its
         // last link.
