@@ -2,6 +2,9 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/cleanup.h"
 #include "driver/console.h"
@@ -47,8 +50,9 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
                                                              SixpackBitReader* reader) {
   int16_t nodes[kSixpackMaxDepth + 1];
   int16_t siblings[kSixpackMaxDepth + 1];
-  int16_t prefix[kFreeLevels + 1];          // sibling weights from the root down
-  int16_t sibling_weight[kFreeLevels + 1];  // zero below the leaf
+  int16_t prefix[kFreeLevels + 1];  // sibling weights from the root down
+  // Zero below the leaf; element 0, the root's "uncle", is never beaten.
+  int16_t sibling_weight[kFreeLevels + 1];
   const uint32_t* steps = model->two_steps;
   int16_t* weight = model->weight;
 
@@ -59,16 +63,21 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
   int sum = 0;
   nodes[0] = static_cast<int16_t>(n);
   prefix[0] = 0;
+  sibling_weight[0] = INT16_MAX;
   for (int k = 1; k < kFreeLevels; k += 2) {
     int two = static_cast<int>(bits >> (63 - k)) & 3;
     const uint32_t* entry = steps + 4 * n;
     uint32_t here = entry[two];
     int child = static_cast<int>(here >> 16);
     int grandchild = static_cast<int>(here & 0xFFFF);
-    // Past the leaf the nodes repeat it and count nothing.
-    int w1 = n <= kSixpackLastInner ? weight[entry[two ^ 2] >> 16] : 0;
-    int w2 = child <= kSixpackLastInner ? weight[entry[two ^ 1] & 0xFFFF] : 0;
-    depth += (n <= kSixpackLastInner) + (child <= kSixpackLastInner);
+    // Past the leaf the nodes repeat it and count nothing. The weights are
+    // loaded either way and masked: a branch on where the leaf lies would
+    // be mispredicted on most symbols.
+    int inner1 = n <= kSixpackLastInner;
+    int inner2 = child <= kSixpackLastInner;
+    int w1 = weight[entry[two ^ 2] >> 16] & -inner1;
+    int w2 = weight[entry[two ^ 1] & 0xFFFF] & -inner2;
+    depth += inner1 + inner2;
     nodes[k] = static_cast<int16_t>(child);
     siblings[k] = static_cast<int16_t>(entry[two ^ 2] >> 16);
     sibling_weight[k] = static_cast<int16_t>(w1);
@@ -115,9 +124,23 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
   // its uncle and no halving is due, that is the whole adaptation.
   int16_t root = static_cast<int16_t>(weight[n] + 1 + sum);
   if (depth >= 2 && depth <= kFreeLevels && root != kSixpackHalvingWeight) {
-    bool exchange = false;
+#if defined(__SSE2__)
+    // Lane j for the node at level j + 1 against its uncle, all at once.
+    __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + 1));
+    __m128i uncles = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sibling_weight));
+    __m128i beat = _mm_cmpgt_epi16(_mm_sub_epi16(_mm_set1_epi16(root), above), uncles);
+    // Two mask bits a lane; the lanes below the leaf do not count.
+    bool exchange =
+        (static_cast<unsigned>(_mm_movemask_epi8(beat)) & ((1u << (2 * depth)) - 1)) != 0;
+#else
+    // Bit k for a node at level k that would beat its uncle; the levels below
+    // the leaf are masked off afterwards, not skipped by a branch on depth.
+    unsigned beats = 0;
     for (int k = 2; k <= kFreeLevels; ++k)
-      exchange |= k <= depth && static_cast<int16_t>(root - prefix[k]) > sibling_weight[k - 1];
+      beats |= static_cast<unsigned>(static_cast<int16_t>(root - prefix[k]) > sibling_weight[k - 1])
+               << k;
+    bool exchange = (beats & ((2u << depth) - 1)) != 0;
+#endif
     if (!exchange) {
       // Levels below the leaf repeat it with its own new weight.
       for (int k = 0; k <= kFreeLevels; ++k)
