@@ -397,8 +397,10 @@ void encode(Compressor* c, int symbol) {
 
 void encode_copy(Compressor* c, int length) {
   const SixpackModel* model = c->model;
+  // The first range that reaches the gap, counted without a branch: the
+  // ranges of successive copies vary too much to be predicted.
   int r = 0;
-  while (model->range_limit[r] < c->match_gap) ++r;
+  for (int k = 0; k < kSixpackRanges - 1; ++k) r += model->range_limit[k] < c->match_gap ? 1 : 0;
   encode(c, kSixpackFirstCopy + kSixpackLengthsPerRange * r + (length - kSixpackMinCopy));
   sixpack_put_bits(&c->writer, c->match_gap - model->range_base[r], range_bits[r]);
 }
