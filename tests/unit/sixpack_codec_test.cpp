@@ -160,6 +160,18 @@ Bytes long_match_past_the_depth() {
   return sixpack_inputs::of(s + "zz" + x);
 }
 
+// A block of text seen again only after it has left the ring (at 30,000
+// bytes, inside the 2^15 slots the input is held in; at 40,000, past them):
+// nothing of the first copy may be matched.
+Bytes repeats_past_the_ring() {
+  Bytes b;
+  for (size_t period : {30000, 40000}) {
+    Bytes block = sixpack_inputs::text(period, static_cast<unsigned>(period));
+    for (int k = 0; k < 3; ++k) b.insert(b.end(), block.begin(), block.end());
+  }
+  return b;
+}
+
 Bytes word_list_then_noise() {
   Bytes b = sixpack_inputs::word_list(3000, 12);
   Bytes noise = sixpack_inputs::random(3000, 13);
@@ -230,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true, false},
         RoundTrip{"long_match_past_the_depth", long_match_past_the_depth, true, false, false, false,
                   false, false},
+        RoundTrip{"repeats_past_the_ring", repeats_past_the_ring, true, false, false, false, true,
+                  false},
         RoundTrip{"long_chains_binary", [] { return two_values(12000, 0x80); }, true, true, false,
                   false, false, false},
         // Runs long enough for one copy leaf to sit under the root while the
