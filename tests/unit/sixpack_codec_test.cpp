@@ -252,6 +252,37 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const ::testing::TestParamInfo<RoundTrip>& p) { return p.param.name; });
 
+// Where the input ends decides what the last searches see: around the ring
+// filling up (the first position leaving, at once or never), and around the
+// 2^15 and 2^16 bytes the compressor counts positions in.
+TEST(SixpackCompressor, MatchesThePlainOneWhereverTheInputEnds) {
+  const size_t ring = 21903;
+  const size_t sizes[] = {ring - 1, ring,  ring + 1, ring + 2, ring + 64, ring + 67,
+                          32767,    32768, 32769,    65535,    65536,     65537};
+  const Bytes long_text = sixpack_inputs::text(65537, 41);
+  const Bytes long_binary = sixpack_inputs::binary(65537, 42);
+  for (const Bytes* source : {&long_text, &long_binary}) {
+    for (size_t size : sizes) {
+      Bytes input(source->begin(), source->begin() + static_cast<long>(size));
+      Bytes stream = compress(input);
+      EXPECT_TRUE(stream == sixpack_reference::compress(input))
+          << (source == &long_text ? "text" : "binary") << " of " << size << " bytes";
+    }
+  }
+}
+
+// The input ends with bytes last seen nearly a ring back: the positions
+// that still hold them must stay in the chains once nothing more is read.
+TEST(SixpackCompressor, NothingLeavesTheChainsOnceTheInputEnds) {
+  const Bytes noise = sixpack_inputs::random(21900, 43);
+  for (size_t from = 40; from < 80; from += 3) {
+    Bytes input = noise;
+    input.insert(input.end(), noise.begin() + static_cast<long>(from),
+                 noise.begin() + static_cast<long>(from) + 64);
+    EXPECT_TRUE(compress(input) == sixpack_reference::compress(input)) << "tail from " << from;
+  }
+}
+
 // --- Streams built symbol by symbol, for what the compressor never writes. ---
 
 struct StreamBuilder {
