@@ -123,7 +123,7 @@ void chain_insert(Compressor* c, uint32_t n) {
 }
 
 // The oldest position leaves the chains (as called, just before the byte
-// ring_size on overwrites it in the ring).
+// ring_size positions on would take its place in the ring).
 inline void chain_drop_oldest(Compressor* c) { ++c->oldest; }
 
 // Distance from candidate q (a link) to n, which lies less than 2^16 on.
@@ -377,13 +377,13 @@ void find_longest_matches(Compressor* c, uint32_t cur, int depth, int next_depth
 // Takes the input for a sorted word list when the lines among the first bytes
 // share more than 16 leading bytes with the line before.
 void detect_word_list(Compressor* c) {
-  const uint8_t* ring = c->window;  // the first bytes, in their own slots
+  const uint8_t* first = at(c, 0);  // the first bytes lie in the first slots
   int loaded = c->fill < kWordListSpan ? static_cast<int>(c->fill) : kWordListSpan;
   int shared = 0;
   int start = 0;
   for (int j = 1; j < kWordListSpan && j < loaded; ++j) {
-    if (ring[j - 1] != '\n') continue;
-    for (int k = 0; j + k < loaded && ring[start + k] == ring[j + k]; ++k) ++shared;
+    if (first[j - 1] != '\n') continue;
+    for (int k = 0; j + k < loaded && first[start + k] == first[j + k]; ++k) ++shared;
     start = j;
   }
   if (shared > kWordListMinShared) c->word_list_input = true;
