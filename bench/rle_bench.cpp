@@ -107,16 +107,17 @@ void register_all() {
                                  })
         ->Unit(benchmark::kMillisecond);
   }
-  const Input& text = kInputs[0];
   benchmark::RegisterBenchmark("BM_ZeroEscapeRleDecodeFile/text",
-                               [&text](benchmark::State& s) {
-                                 run_file(s, kMethodZeroEscapeRle, encode_zero_escape_rle, text);
+                               [](benchmark::State& s) {
+                                 run_file(s, kMethodZeroEscapeRle, encode_zero_escape_rle,
+                                          kInputs[0]);
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_EscapeByteRleDecodeFile/text",
-                               [&text](benchmark::State& s) {
-                                 run_file(s, kMethodEscapeByteRle, encode_escape_byte_rle, text);
+                               [](benchmark::State& s) {
+                                 run_file(s, kMethodEscapeByteRle, encode_escape_byte_rle,
+                                          kInputs[0]);
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

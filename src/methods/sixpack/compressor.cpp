@@ -163,28 +163,25 @@ inline uint64_t load_word(const uint8_t* p) {
   return v;
 }
 
-// Leading bytes that a and b share, at most cap; reads up to 7 bytes past.
-inline int match_length(const uint8_t* a, const uint8_t* b, int cap) {
-  for (int len = 0; len < cap; len += 8) {
-    uint64_t diff = load_word(a + len) ^ load_word(b + len);
-    if (diff != 0) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      len += __builtin_ctzll(diff) / 8;
-#else
-      len += __builtin_clzll(diff) / 8;
-#endif
-      return len < cap ? len : cap;
-    }
-  }
-  return cap;
-}
-
+// Index of the first byte that differs in a nonzero word of differences.
 inline int first_difference(uint64_t diff) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   return __builtin_ctzll(diff) / 8;
 #else
   return __builtin_clzll(diff) / 8;
 #endif
+}
+
+// Leading bytes that a and b share, at most cap; reads up to 7 bytes past.
+inline int match_length(const uint8_t* a, const uint8_t* b, int cap) {
+  for (int len = 0; len < cap; len += 8) {
+    uint64_t diff = load_word(a + len) ^ load_word(b + len);
+    if (diff != 0) {
+      len += first_difference(diff);
+      return len < cap ? len : cap;
+    }
+  }
+  return cap;
 }
 
 // The first kProbe bytes of a candidate are compared without a branch on
