@@ -17,8 +17,7 @@ int read_key_press();
 void restore_terminal();
 
 // Ctrl-C and the other ending signals (a closed output pipe among them):
-// terminal restored, the run's files
-// removed, exit status 1.
+// terminal restored, the run's files removed, exit status 1.
 void install_signal_handlers();
 
 // True when an entry of that name exists (file, directory, link of any kind).

@@ -49,10 +49,9 @@ std::optional<OpenedArchive> open_archive(const std::string& path, std::string* 
     *error = path + ": archive version " + std::to_string(a.version) + ", only 3 is read";
     return std::nullopt;
   }
-  int32_t comment_length = a.comment_length;
   size_t body = at + kArchiveHeaderSize;
-  if (comment_length > 0) {
-    size_t n = std::min(static_cast<size_t>(comment_length), file.size() - body);
+  if (a.comment_length > 0) {
+    size_t n = std::min(static_cast<size_t>(a.comment_length), file.size() - body);
     a.comment.assign(file.begin() + static_cast<std::ptrdiff_t>(body),
                      file.begin() + static_cast<std::ptrdiff_t>(body + n));
     body += n;
