@@ -8,6 +8,7 @@
 
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/model.h"
+#include "methods/sixpack/slot_tree.h"
 #include "unit/sixpack_reference.h"
 
 namespace {
@@ -172,6 +173,28 @@ TEST_P(SixpackModelRules, MatchesStepByStepRendering) {
   }
   EXPECT_EQ(reference.halvings > 0, c.halves);
   EXPECT_EQ(reference.root_jumps_over_2000 > 0, c.jumps_2000);
+}
+
+// The compressor's layout of the tree: the same bits for every symbol and the
+// same tree after it.
+TEST_P(SixpackModelRules, SlotTreeMatchesStepByStepRendering) {
+  const SymbolRun& c = GetParam();
+  SixpackSlotTree tree;
+  slot_tree_init(&tree);
+  Model exported;
+  sixpack_reference::Model reference;
+  reference.init();
+  std::vector<int> symbols = c.make();
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    std::vector<int> bits;
+    slot_tree_encode(
+        &tree, [&bits](uint32_t code, int n) { append_bits(&bits, code, n); }, symbols[i]);
+    ASSERT_EQ(bits, reference.code_of(symbols[i])) << "symbol " << i;
+    reference.adapt(symbols[i]);
+    slot_tree_export(&tree, &exported.m);
+    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
+  }
+  EXPECT_EQ(reference.halvings > 0, c.halves);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SixpackModelRules,

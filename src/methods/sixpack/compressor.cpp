@@ -8,6 +8,7 @@
 #endif
 
 #include "driver/console.h"
+#include "methods/sixpack/slot_tree.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ constexpr uint32_t kSweepEvery = 1u << 14;
 constexpr uint16_t kFarBack = 0x8000;
 
 struct Compressor {
-  SixpackModel* model;
+  SixpackModel* model;  // the range values; the tree is coded in `tree`
+  SixpackSlotTree* tree;
   SixpackBitWriter writer;
   uint32_t ring_size;
   uint8_t* window;  // kSlots bytes, then the mirror of the first kMirror
@@ -388,8 +390,8 @@ void detect_word_list(Compressor* c) {
 
 void encode(Compressor* c, int symbol) {
   SixpackBitWriter* writer = &c->writer;
-  encode_symbol(
-      c->model, [writer](uint32_t code, int n) { sixpack_put_code(writer, code, n); }, symbol);
+  slot_tree_encode(
+      c->tree, [writer](uint32_t code, int n) { sixpack_put_code(writer, code, n); }, symbol);
 }
 
 void encode_copy(Compressor* c, int length) {
@@ -504,12 +506,15 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   Compressor c;
   c.model = model;
   c.ring_size = static_cast<uint32_t>(model->ring_size);
+  c.tree = static_cast<SixpackSlotTree*>(malloc(sizeof(SixpackSlotTree)));
   c.chain_head = static_cast<uint16_t*>(malloc(kHashKeys * sizeof(uint16_t)));
   c.chain_links = static_cast<uint64_t*>(malloc(kSlots * sizeof(uint64_t)));
   // Cleared, so that the bytes a word reads past the input are defined.
   c.window = static_cast<uint8_t*>(calloc(kSlots + kMirror, 1));
   int16_t status = 1;
-  if (c.chain_head != nullptr && c.chain_links != nullptr && c.window != nullptr) {
+  if (c.tree != nullptr && c.chain_head != nullptr && c.chain_links != nullptr &&
+      c.window != nullptr) {
+    slot_tree_init(c.tree);
     // Out of reach until the first sweep.
     for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = kFarBack;
     c.oldest = 0;
@@ -522,6 +527,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
     run(&c, in);
     encode(&c, kSixpackEndSymbol);
     sixpack_finish_output(&c.writer);
+    slot_tree_export(c.tree, model);
     status = 0;
   } else {
     report_out_of_memory();
@@ -529,6 +535,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   free(c.window);
   free(c.chain_links);
   free(c.chain_head);
+  free(c.tree);
   return status;
 }
 
