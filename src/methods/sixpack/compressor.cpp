@@ -45,7 +45,8 @@ constexpr uint64_t kAllLinks = 0x0001000100010001;
 constexpr int kProbe = 16;
 // Heads hold byte numbers modulo 2^16 and are checked by their distance.
 // Every kSweepEvery positions, a head that left the chains is moved 2^15
-// back, which keeps it out of reach until the next sweep.
+// back, which keeps it out of reach until the next sweep; a chain of one has
+// such a second head from the start.
 constexpr uint32_t kSweepEvery = 1u << 14;
 constexpr uint16_t kFarBack = 0x8000;
 
@@ -57,17 +58,21 @@ struct Compressor {
   uint8_t* window;  // kSlots bytes, then the mirror of the first kMirror
   // Positions (byte numbers, modulo 2^32) are entered in order and leave in
   // order: the chains hold those from `oldest` on, all within ring_size
-  // (21,903, well below kSlots) of the position being coded. A chain runs
-  // from chain_head[key], the newest position with that key, to older ones
-  // through chain_links. Nothing is unlinked when a position leaves: every
-  // link leads to an older position, and one that left shows by its
-  // distance, as does a head.
-  uint16_t* chain_head;
-  // Per slot, the next kLinks older positions of its chain (byte numbers
-  // modulo 2^16, the nearest in the low 16 bits): a walk takes one dependent
-  // load per kLinks candidates instead of one per candidate. A chain ends
-  // in links that lie 2^15 beyond its first position: farther than any
-  // position in the chains.
+  // (21,903, well below kSlots) of the position being coded. Nothing is
+  // unlinked when a position leaves: every link leads to an older position,
+  // and one that left shows by its distance, as does a head.
+  //
+  // A chain, newest first c0, c1, c2, ..., is kept as two that alternate:
+  // c0, c2, c4, ... and c1, c3, c5, .... A walk follows both at once, so that
+  // the loads of the one overlap those of the other, and takes their
+  // candidates in turn, in the order of the whole chain.
+  //
+  // Per key, the newest position (low 16 bits) and the one before it.
+  uint32_t* chain_heads;
+  // Per slot, the next kLinks older positions of its own alternate chain
+  // (byte numbers modulo 2^16, the nearest in the low 16 bits): two positions
+  // on, four, six and eight. An alternate chain ends in links that lie 2^15
+  // beyond its first position: farther than any position in the chains.
   uint64_t* chain_links;
   uint32_t oldest;
   uint32_t fill;  // bytes stored so far: the byte number of the next
@@ -90,74 +95,93 @@ inline int hash_key(const Compressor* c, uint32_t n) {
   return (b[0] ^ (b[1] << 4) ^ (b[2] << 8)) & kHashMask;
 }
 
-// Distance from the newest position of key k to position n; 0 when that key
-// has none in the chains.
-inline uint32_t head_distance(const Compressor* c, int k, uint32_t n) {
-  uint32_t d = static_cast<uint16_t>(n - c->chain_head[k]);
-  return d <= n - c->oldest ? d : 0;
-}
-
-// Moves the heads that left kFarBack behind position n.
-void sweep_heads(Compressor* c, uint32_t n) {
-  const uint32_t window = n - c->oldest;
-  const uint16_t far = static_cast<uint16_t>(n - kFarBack);
-  for (int k = 0; k < kHashKeys; ++k) {
-    uint16_t h = c->chain_head[k];
-    c->chain_head[k] = static_cast<uint16_t>(n - h) > window ? far : h;
-  }
-}
-
-void chain_insert(Compressor* c, uint32_t n) {
-  if ((n & (kSweepEvery - 1)) == 0) sweep_heads(c, n);
-  int k = hash_key(c, n);
-  // The head and the first links of the head, which have not changed since
-  // it was entered (or it would not be the head).
-  uint32_t distance = head_distance(c, k, n);
-  uint64_t links;
-  if (distance > 0) {
-    uint32_t head = n - distance;
-    links = (c->chain_links[head & kSlotMask] << 16) | (head & kLinkMask);
-  } else {
-    links = ((n + kSlots) & kLinkMask) * kAllLinks;
-  }
-  c->chain_links[n & kSlotMask] = links;
-  c->chain_head[k] = static_cast<uint16_t>(n);
-}
-
-// The oldest position leaves the chains (as called, just before the byte
-// ring_size positions on would take its place in the ring).
-inline void chain_drop_oldest(Compressor* c) { ++c->oldest; }
-
 // Distance from candidate q (a link) to n, which lies less than 2^16 on.
 inline uint32_t link_distance(uint32_t n, uint64_t q) {
   return static_cast<uint16_t>(n - static_cast<uint32_t>(q));
 }
 
-// The candidates for position n, newest first.
-struct ChainWalk {
-  uint32_t p;         // byte number of the candidate
-  uint32_t distance;  // from it to n
-  uint32_t n;
-  uint32_t window;  // the largest distance still in the chains
-  const uint64_t* chain_links;
+// Moves the heads that left kFarBack behind position n.
+void sweep_heads(Compressor* c, uint32_t n) {
+  const uint32_t window = n - c->oldest;
+  const uint32_t far = static_cast<uint16_t>(n - kFarBack);
+  for (int k = 0; k < kHashKeys; ++k) {
+    uint32_t h = c->chain_heads[k];
+    uint32_t newest = link_distance(n, h) > window ? far : h & kLinkMask;
+    uint32_t before = link_distance(n, h >> 16) > window ? far : h >> 16;
+    c->chain_heads[k] = newest | (before << 16);
+  }
+}
 
-  ChainWalk(const Compressor* c, uint32_t at_n) {
-    n = at_n;
-    chain_links = c->chain_links;
-    window = n - c->oldest;
-    distance = head_distance(c, hash_key(c, n), n);
-    p = n - distance;
+// A chain that ends at once (links 2^15 beyond n).
+inline uint64_t chain_end(uint32_t n) { return ((n + kSlots) & kLinkMask) * kAllLinks; }
+
+void chain_insert(Compressor* c, uint32_t n) {
+  if ((n & (kSweepEvery - 1)) == 0) sweep_heads(c, n);
+  const int k = hash_key(c, n);
+  const uint32_t window = n - c->oldest;
+  const uint32_t heads = c->chain_heads[k];
+  uint32_t newest = heads & kLinkMask;
+  if (link_distance(n, newest) > window) {
+    // n starts the chain: one position, no second.
+    c->chain_links[n & kSlotMask] = chain_end(n);
+    c->chain_heads[k] = (n & kLinkMask) | (static_cast<uint32_t>(n - kFarBack) & kLinkMask) << 16;
+    return;
   }
-  bool valid() const { return distance > 0; }
-  // To the next older candidate; false at the end of the chain.
-  bool advance() {
-    uint32_t d = link_distance(n, chain_links[p & kSlotMask] & kLinkMask);
-    if (d > window) return false;
-    p = n - d;
-    distance = d;
-    return true;
+  // n continues the alternate chain of the position before the newest, whose
+  // links have not changed since it was entered.
+  uint32_t before = heads >> 16;
+  c->chain_links[n & kSlotMask] = link_distance(n, before) > window
+                                      ? chain_end(n)
+                                      : (c->chain_links[before & kSlotMask] << 16) | before;
+  c->chain_heads[k] = (n & kLinkMask) | newest << 16;
+}
+
+// The candidates for position n, newest first, at most `depth` of them:
+// visit(link, distance) for each until it returns false.
+template <class Visit>
+inline void walk_chain(const Compressor* c, uint32_t n, int depth, Visit&& visit) {
+  const uint32_t window = n - c->oldest;
+  const uint32_t heads = c->chain_heads[hash_key(c, n)];
+  // The next candidate of the whole chain; false when the walk is over.
+  auto step = [&](uint64_t link) {
+    uint32_t d = link_distance(n, link);
+    return d <= window && visit(link, d);
+  };
+  if (depth < 2) {
+    if (depth == 1) step(heads);
+    return;
   }
-};
+  if (!step(heads) || !step(heads >> 16)) return;
+  const uint64_t* chain_links = c->chain_links;
+  uint32_t even = heads & kSlotMask, odd = (heads >> 16) & kSlotMask;
+  for (int left = depth - 2; left > 0; left -= 2 * kLinks) {
+    uint64_t a = chain_links[even], b = chain_links[odd];
+    __builtin_prefetch(&chain_links[(a >> 48) & kSlotMask]);
+    __builtin_prefetch(&chain_links[(b >> 48) & kSlotMask]);
+    if (left < 2 * kLinks) {
+      // The last group the depth allows.
+      for (int j = 0; j < left; ++j) {
+        if (!step((j & 1) != 0 ? b : a)) return;
+        if ((j & 1) != 0) {
+          a >>= 16;
+          b >>= 16;
+        }
+      }
+      return;
+    }
+    // Two whole groups without counting: the next ones start at their last
+    // links.
+    if (!step(a) || !step(b) || !step(a >> 16) || !step(b >> 16) || !step(a >> 32) ||
+        !step(b >> 32) || !step(a >> 48) || !step(b >> 48))
+      return;
+    even = (a >> 48) & kSlotMask;
+    odd = (b >> 48) & kSlotMask;
+  }
+}
+
+// The oldest position leaves the chains (as called, just before the byte
+// ring_size positions on would take its place in the ring).
+inline void chain_drop_oldest(Compressor* c) { ++c->oldest; }
 
 inline uint64_t load_word(const uint8_t* p) {
   uint64_t v;
@@ -225,28 +249,26 @@ inline int match_limit(const Compressor* c, uint32_t n) {
 // one; a result below 3 comes back as 0.
 int find_longest_match(Compressor* c, uint32_t n, int depth) {
   const int limit = match_limit(c, n);
-  ChainWalk walk(c, n);
-  if (limit < kSixpackMinCopy || !walk.valid()) return 0;
+  if (limit < kSixpackMinCopy) return 0;
   const SixpackModel* model = c->model;
   const int short_gap_limit = model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
   const int word_list_gap = model->range_limit[kWordListMaxGapRange];
   const uint8_t* here = at(c, n);
   int best = 0;
-  int count = 0;
-  do {
-    if (++count > depth) break;
-    const uint8_t* there = at(c, walk.p);
-    int distance = static_cast<int>(walk.distance);
-    if (here[best] != there[best]) continue;
+  walk_chain(c, n, depth, [&](uint64_t link, uint32_t d) {
+    const uint8_t* there = at(c, static_cast<uint32_t>(link));
+    int distance = static_cast<int>(d);
+    if (here[best] != there[best]) return true;
     int len = match_length(here, there, distance < limit ? distance : limit);
     int gap = distance - len;
-    if (gap > word_list_gap) break;
+    if (gap > word_list_gap) return false;
     if (len > best && gap <= model->max_gap && (len > kSixpackMinCopy || gap <= short_gap_limit)) {
       best = len;
       c->match_gap = gap;
-      if (best == limit) break;
+      if (best == limit) return false;
     }
-  } while (walk.advance());
+    return true;
+  });
   return best >= kSixpackMinCopy ? best : 0;
 }
 
@@ -298,10 +320,7 @@ struct ChainSearch {
 // first_only, stops at the first one.
 int search_chain(const Compressor* c, uint32_t n, int depth, int best, bool first_only, int* gap) {
   const int limit = match_limit(c, n);
-  uint32_t distance = head_distance(c, hash_key(c, n), n);
-  if (limit <= best || distance == 0) return best;
-  const uint64_t* chain_links = c->chain_links;
-  const uint32_t window = n - c->oldest;
+  if (limit <= best) return best;
   ChainSearch s;
   s.window = c->window;
   s.here_bytes = at(c, n);
@@ -313,32 +332,9 @@ int search_chain(const Compressor* c, uint32_t n, int depth, int best, bool firs
   s.best = best;
   s.threshold = best < kProbe ? best : kProbe - 1;
   s.gap = 0;
-  uint32_t slot = (n - distance) & kSlotMask;
-  // The next older candidate, one link; false when the search is over.
-  auto step = [&](uint64_t link) {
-    uint32_t d = link_distance(n, link);
-    if (d > window) return false;
-    slot = static_cast<uint32_t>(link) & kSlotMask;
-    return s.visit(slot, d);
-  };
-  int left = depth - 1;  // candidates after the head
-  if (s.visit(slot, distance) && left > 0) {
-    for (;;) {
-      uint64_t links = chain_links[slot];
-      __builtin_prefetch(&chain_links[(links >> 48) & kSlotMask]);
-      if (left >= kLinks) {
-        // A whole group without counting: the next group's address is its
-        // last link.
-        if (!step(links & kLinkMask) || !step((links >> 16) & kLinkMask) ||
-            !step((links >> 32) & kLinkMask) || !step(links >> 48) || (left -= kLinks) == 0)
-          break;
-        continue;
-      }
-      // The last group the depth allows.
-      for (int k = 0; k < left && step(links & kLinkMask); ++k) links >>= 16;
-      break;
-    }
-  }
+  walk_chain(c, n, depth, [&s](uint64_t link, uint32_t d) {
+    return s.visit(static_cast<uint32_t>(link) & kSlotMask, d);
+  });
   if (s.best > best) *gap = s.gap;
   return s.best;
 }
@@ -507,16 +503,16 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   c.model = model;
   c.ring_size = static_cast<uint32_t>(model->ring_size);
   c.tree = static_cast<SixpackSlotTree*>(malloc(sizeof(SixpackSlotTree)));
-  c.chain_head = static_cast<uint16_t*>(malloc(kHashKeys * sizeof(uint16_t)));
+  c.chain_heads = static_cast<uint32_t*>(malloc(kHashKeys * sizeof(uint32_t)));
   c.chain_links = static_cast<uint64_t*>(malloc(kSlots * sizeof(uint64_t)));
   // Cleared, so that the bytes a word reads past the input are defined.
   c.window = static_cast<uint8_t*>(calloc(kSlots + kMirror, 1));
   int16_t status = 1;
-  if (c.tree != nullptr && c.chain_head != nullptr && c.chain_links != nullptr &&
+  if (c.tree != nullptr && c.chain_heads != nullptr && c.chain_links != nullptr &&
       c.window != nullptr) {
     slot_tree_init(c.tree);
     // Out of reach until the first sweep.
-    for (int k = 0; k < kHashKeys; ++k) c.chain_head[k] = kFarBack;
+    for (int k = 0; k < kHashKeys; ++k) c.chain_heads[k] = kFarBack | kFarBack << 16;
     c.oldest = 0;
     sixpack_writer_init(&c.writer, out);
     c.fill = kSixpackMinCopy;
@@ -534,7 +530,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   }
   free(c.window);
   free(c.chain_links);
-  free(c.chain_head);
+  free(c.chain_heads);
   free(c.tree);
   return status;
 }
