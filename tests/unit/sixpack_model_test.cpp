@@ -52,9 +52,6 @@ struct Model {
   if (memcmp(a.left_child + 1, r.left + 1, 628 * sizeof(int16_t)) != 0 ||
       memcmp(a.right_child + 1, r.right + 1, 628 * sizeof(int16_t)) != 0)
     return ::testing::AssertionFailure() << "children differ";
-  for (int n = 2; n <= kSixpackLastNode; ++n)
-    if (a.grandparent[n] != a.parent[a.parent[n]])
-      return ::testing::AssertionFailure() << "grandparent of " << n << " is stale";
   return ::testing::AssertionSuccess();
 }
 

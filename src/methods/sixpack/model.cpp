@@ -39,7 +39,7 @@ void halve_weights(int16_t* weight) {
 }  // namespace
 
 bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
-  size_t links = sizeof(int16_t) * (2 * kInnerSlots + 3 * kNodeSlots);  // a multiple of 4
+  size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);  // a multiple of 4
   size_t steps = with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0;
   uint8_t* block = static_cast<uint8_t*>(malloc(links + steps));
   if (block == nullptr) return false;
@@ -47,7 +47,6 @@ bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
   model->right_child = model->left_child + kInnerSlots;
   model->parent = model->right_child + kInnerSlots;
   model->weight = model->parent + kNodeSlots;
-  model->grandparent = model->weight + kNodeSlots;
   model->two_steps = with_two_steps ? reinterpret_cast<uint32_t*>(block + links) : nullptr;
   return true;
 }
@@ -55,7 +54,6 @@ bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
 void sixpack_model_release(SixpackModel* model) {
   free(model->left_child);
   model->left_child = model->right_child = model->parent = model->weight = nullptr;
-  model->grandparent = nullptr;
   model->two_steps = nullptr;
 }
 
@@ -64,7 +62,6 @@ void init_sixpack_model(SixpackModel* model) {
   model->weight[0] = 0;
   for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) model->weight[n] = 1;
   for (int n = 2; n <= kSixpackLastNode; ++n) model->parent[n] = static_cast<int16_t>(n / 2);
-  for (int n = 0; n <= kSixpackLastNode; ++n) model->grandparent[n] = static_cast<int16_t>(n / 4);
   model->left_child[0] = model->right_child[0] = 0;
   for (int n = kSixpackRoot; n <= kSixpackLastInner; ++n) {
     model->left_child[n] = static_cast<int16_t>(2 * n);
@@ -117,14 +114,6 @@ int exchange_with_uncle(SixpackModel* model, const SixpackPath& path, int k) {
     right[ua] = static_cast<int16_t>(b);
   model->parent[b] = static_cast<int16_t>(ua);
   model->parent[a] = static_cast<int16_t>(uua);
-  // a rose a level and b sank one: their grandparents and their children's.
-  int16_t* grandparent = model->grandparent;
-  grandparent[a] = model->parent[uua];
-  grandparent[b] = static_cast<int16_t>(uua);
-  if (a <= kSixpackLastInner)
-    grandparent[left[a]] = grandparent[right[a]] = static_cast<int16_t>(uua);
-  if (b <= kSixpackLastInner)
-    grandparent[left[b]] = grandparent[right[b]] = static_cast<int16_t>(ua);
   path.siblings[k - 1] = static_cast<int16_t>(a);
   // Two-step entries see two levels down: ua, uua and uua's parent changed.
   if (model->two_steps != nullptr) {

@@ -37,9 +37,6 @@ struct SixpackModel {
   int16_t* weight;       // 1258 entries, 16-bit two's complement, wrapping
   int16_t* left_child;   // 629 entries
   int16_t* right_child;  // 629 entries
-  // The parent's parent (0 above the root's children), kept up to date on
-  // every exchange, so that the encoder climbs two levels per load.
-  int16_t* grandparent;  // 1258 entries
   // Derived from the child links for the decoder, which walks two levels per
   // step: two_steps[4n + 2b + c] holds, for the bits b then c from node n,
   // the node reached after b (high 16 bits) and after c (low 16 bits). A leaf
@@ -128,79 +125,22 @@ inline SixpackPath trace_symbol_path(const SixpackModel* model, int symbol, int1
 
 // Hands the symbol's bits to put_bits(code, count), root's branch first:
 // count (1 to 32) bits a call, the first of them the most significant of code.
-// Then adapts.
+// Then adapts. (The compressor codes with SixpackSlotTree, which gives the
+// same bits and the same tree faster.)
 template <class PutBits>
 inline void encode_symbol(SixpackModel* model, PutBits&& put_bits, int symbol) {
-  int16_t* weight = model->weight;
-  const int16_t* parent = model->parent;
-  const int16_t* left_child = model->left_child;
-  const int16_t* right_child = model->right_child;
-  const int leaf = symbol + kSixpackFirstLeaf;
-  if (parent[leaf] == kSixpackRoot) {
-    // A child of the root only counts: no pass, no halving test, no swap.
-    put_bits(right_child[kSixpackRoot] == leaf ? 1u : 0u, 1);
-    weight[leaf] = static_cast<int16_t>(weight[leaf] + 1);
-    return;
-  }
-  // One climb from the leaf gathers the code (the edge above level k from
-  // the bottom in bit k, while there are 64 bits for it) and writes the
-  // weights that the upward pass gives, noting whether a node would beat its
-  // uncle. Nothing else is kept: the rare cases trace the path again.
-  const int16_t leaf_weight = static_cast<int16_t>(weight[leaf] + 1);
-  int up = parent[leaf];
-  int right = right_child[up];
-  uint64_t code = right == leaf ? 1 : 0;
-  int16_t below = leaf_weight;  // new weight of the node under a
-  int16_t here = static_cast<int16_t>(leaf_weight + weight[left_child[up] ^ right ^ leaf]);
-  weight[up] = here;
-  int a = up;
-  int depth = 1;
-  bool exchange = false;
-  const int16_t* grandparent = model->grandparent;
-  // Each level: the sibling of a is the uncle of the node under a.
-  auto level = [&](int node, int above) {
-    int r = right_child[above];
-    int16_t w = weight[left_child[above] ^ r ^ node];
-    code |= static_cast<uint64_t>(r == node ? 1 : 0) << (depth & 63);
-    exchange |= below > w;
-    below = here;
-    here = static_cast<int16_t>(here + w);
-    weight[above] = here;
-    ++depth;
-  };
-  while (a != kSixpackRoot) {
-    up = parent[a];
-    level(a, up);
-    if (up == kSixpackRoot) break;
-    int g = grandparent[a];
-    level(up, g);
-    a = g;
-  }
-  if (depth <= 32) {
-    put_bits(static_cast<uint32_t>(code), depth);
-  } else if (depth <= 64) {
-    put_bits(static_cast<uint32_t>(code >> 32), depth - 32);
-    put_bits(static_cast<uint32_t>(code), 32);
-  } else {
-    int16_t nodes[kSixpackMaxDepth + 1];
-    int16_t siblings[kSixpackMaxDepth + 1];
-    SixpackPath path = trace_symbol_path(model, symbol, nodes, siblings);
-    uint32_t word = 0;
-    int count = 0;
-    for (int k = 1; k <= depth; ++k) {
-      word = (word << 1) | (right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
-      if (++count == 32 || k == depth) {
-        put_bits(word, count);
-        word = 0;
-        count = 0;
-      }
+  int16_t nodes[kSixpackMaxDepth + 1];
+  int16_t siblings[kSixpackMaxDepth + 1];
+  SixpackPath path = trace_symbol_path(model, symbol, nodes, siblings);
+  uint32_t word = 0;
+  int count = 0;
+  for (int k = 1; k <= path.depth; ++k) {
+    word = (word << 1) | (model->right_child[path.nodes[k - 1]] == path.nodes[k] ? 1u : 0u);
+    if (++count == 32 || k == path.depth) {
+      put_bits(word, count);
+      word = 0;
+      count = 0;
     }
   }
-  if (exchange || here == kSixpackHalvingWeight) {
-    // The rare cases step by step. Only weights on the path were written,
-    // and the step-by-step adaptation writes them before it reads them.
-    adapt_model(model, symbol);
-    return;
-  }
-  weight[leaf] = leaf_weight;
+  adapt_along_path(model, path);
 }

@@ -85,6 +85,4 @@ void slot_tree_export(const SixpackSlotTree* tree, SixpackModel* model) {
     model->left_child[n] = static_cast<int16_t>(tree->node[2 * n]);
     model->right_child[n] = static_cast<int16_t>(tree->node[2 * n + 1]);
   }
-  for (int n = 0; n <= kSixpackLastNode; ++n)
-    model->grandparent[n] = model->parent[model->parent[n]];
 }

@@ -29,8 +29,8 @@ void slot_tree_init(SixpackSlotTree* tree);
 // ended the pass at the halving weight.
 void slot_tree_adapt_rare(SixpackSlotTree* tree, int depth, bool halving);
 
-// Writes the tree into a model's four arrays (and its grandparent links), as
-// encode_symbol would have left them.
+// Writes the tree into a model's four arrays, as encode_symbol would have
+// left them.
 void slot_tree_export(const SixpackSlotTree* tree, SixpackModel* model);
 
 // Hands the symbol's bits to put_bits(code, count), root's branch first, count
