@@ -212,27 +212,26 @@ inline int match_length(const uint8_t* a, const uint8_t* b, int cap) {
 
 // The first kProbe bytes of a candidate are compared without a branch on
 // their content: whether its first word agrees goes either way too often to
-// be predicted.
+// be predicted. The result is a mask whose trailing ones are the leading
+// bytes that the candidate shares with the probe (0 to kProbe).
 #if defined(__SSE2__)
 typedef __m128i Probe;
 inline Probe probe_load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
-// Leading bytes (0 to kProbe) that p shares with the probe.
-inline int probe_length(Probe here, const uint8_t* p) {
-  unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, probe_load(p))));
-  return __builtin_ctz(~same);
+inline unsigned probe_mask(Probe here, const uint8_t* p) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, probe_load(p))));
 }
 #else
 struct Probe {
   uint64_t word[2];
 };
 inline Probe probe_load(const uint8_t* p) { return {{load_word(p), load_word(p + 8)}}; }
-inline int probe_length(Probe here, const uint8_t* p) {
+inline unsigned probe_mask(Probe here, const uint8_t* p) {
   uint64_t diff = here.word[0] ^ load_word(p);
-  if (diff != 0) return first_difference(diff);
+  if (diff != 0) return (1u << first_difference(diff)) - 1;
   diff = here.word[1] ^ load_word(p + 8);
-  return diff != 0 ? 8 + first_difference(diff) : kProbe;
+  return diff != 0 ? (1u << (8 + first_difference(diff))) - 1 : (1u << kProbe) - 1;
 }
 #endif
 
@@ -282,24 +281,29 @@ struct ChainSearch {
   int short_gap_limit;
   bool first_only;
   int best;
-  // A probe length above this calls for a closer look: above best, or all
-  // of the probe (the match may go on past it).
-  int threshold;
+  // The probe bytes that a candidate must share to call for a closer look:
+  // one more than best, or all of the probe (the match may go on past it).
+  unsigned needed;
   int gap;
 
-  // A candidate whose probe length is above the threshold: measured in full
-  // and perhaps recorded. False when the search is over: nothing later can
-  // be longer. Rare, so kept out of the walk's loop.
-  __attribute__((noinline)) bool measure(const uint8_t* there, int distance, int len) {
+  void set_best(int length) {
+    best = length;
+    needed = best < kProbe ? (2u << best) - 1 : (1u << kProbe) - 1;
+  }
+
+  // A candidate that shares the needed bytes: measured in full and perhaps
+  // recorded. False when the search is over: nothing later can be longer.
+  // Rare, so kept out of the walk's loop.
+  __attribute__((noinline)) bool measure(const uint8_t* there, int distance, unsigned same) {
+    int len = __builtin_ctz(~same);
     int cap = distance < limit ? distance : limit;  // never into n itself
     if (len == kProbe && cap > kProbe)
       len += match_length(here_bytes + kProbe, there + kProbe, cap - kProbe);
     if (len > cap) len = cap;
     int g = distance - len;
     if (len > best && g <= max_gap && (len > kSixpackMinCopy || g <= short_gap_limit)) {
-      best = len;
+      set_best(len);
       gap = g;
-      threshold = best < kProbe ? best : kProbe - 1;
       if (best == limit || first_only) return false;
     }
     return true;
@@ -308,8 +312,8 @@ struct ChainSearch {
   // The candidate in slot `slot`; false when the search is over.
   bool visit(uint32_t slot, uint32_t distance) {
     const uint8_t* there = window + slot;
-    int len = probe_length(here, there);
-    return len <= threshold || measure(there, static_cast<int>(distance), len);
+    unsigned same = probe_mask(here, there);
+    return (same & needed) != needed || measure(there, static_cast<int>(distance), same);
   }
 };
 
@@ -329,8 +333,7 @@ int search_chain(const Compressor* c, uint32_t n, int depth, int best, bool firs
   s.max_gap = c->model->max_gap;
   s.short_gap_limit = c->model->range_limit[kShortCopyRangeText + (c->binary_input ? 1 : 0)];
   s.first_only = first_only;
-  s.best = best;
-  s.threshold = best < kProbe ? best : kProbe - 1;
+  s.set_best(best);
   s.gap = 0;
   walk_chain(c, n, depth, [&s](uint64_t link, uint32_t d) {
     return s.visit(static_cast<uint32_t>(link) & kSlotMask, d);
