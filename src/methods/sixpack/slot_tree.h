@@ -68,7 +68,9 @@ inline void slot_tree_encode(SixpackSlotTree* tree, PutBits&& put_bits, int symb
     here = static_cast<int16_t>(here + sibling);
     weight[up] = here;
     ++depth;
-    if (up == kSixpackRootSlot) break;
+    // Whether the parent is the root shows in s (a slot of the root), a load
+    // sooner than in up.
+    if ((s >> 1) == kSixpackRoot) break;
     int above = parent_slot[s >> 1];  // the slot of the grandparent
     s = up;
     up = above;
