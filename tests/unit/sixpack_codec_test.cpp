@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -455,6 +456,19 @@ TEST_F(SixpackFiles, CommandLineEncodeAndDecode) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(dir.read("err"), " UNEXPECTED END OF FILE\n");
   EXPECT_FALSE(dir.exists("cut_out"));
+}
+
+// A source that cannot be read (here a directory) is reported, not encoded.
+TEST_F(SixpackFiles, CommandLineEncodeRefusesAnUnreadableSource) {
+  std::string cli = TOVRA_CLI_PATH;
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+  int status = system(
+      (cli + " encode sixpack " + path("folder") + " " + path("stream") + " 2>" + path("err"))
+          .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(dir.read("err"), "tovra encode: cannot read " + path("folder") + "\n");
+  EXPECT_FALSE(dir.exists("stream"));
 }
 
 }  // namespace

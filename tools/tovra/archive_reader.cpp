@@ -1,22 +1,30 @@
 #include "tovra/archive_reader.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "methods/registry.h"
 
 bool read_whole_file(const std::string& path, Bytes* out) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // stdio: a read error is a status to report, not an exception that ends
+  // the process.
+  FILE* in = fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  out->clear();
+  uint8_t buffer[1 << 16];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+    out->insert(out->end(), buffer, buffer + got);
+  bool ok = ferror(in) == 0;
+  fclose(in);
+  return ok;
 }
 
 std::optional<OpenedArchive> open_archive(const std::string& path, std::string* error) {

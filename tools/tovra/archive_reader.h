@@ -48,4 +48,5 @@ bool decode_bytes(int16_t method, const Bytes& input, Bytes* output);
 // at a damaged record.
 std::vector<ListedMember> read_library(const Bytes& library, bool* corrupt);
 
+// False when the path is a directory or cannot be opened or read.
 bool read_whole_file(const std::string& path, Bytes* out);

@@ -2,12 +2,12 @@
 #include <stdio.h>
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "driver/cleanup.h"
 #include "methods/encoders.h"
 #include "methods/registry.h"
+#include "tovra/archive_reader.h"
 #include "tovra/commands.h"
 
 std::optional<int16_t> method_by_name(const std::string& name) {
@@ -52,13 +52,11 @@ int run_encode(const CodecArgs& args) {
     fprintf(stderr, "tovra encode: unknown method '%s'\n", args.method.c_str());
     return 1;
   }
-  std::ifstream in(args.source, std::ios::binary);
-  if (!in) {
+  Bytes input;
+  if (!read_whole_file(args.source, &input)) {
     fprintf(stderr, "tovra encode: cannot read %s\n", args.source.c_str());
     return 1;
   }
-  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
   std::vector<uint8_t> output;
   if (!encode_buffer(*method, input, &output)) {
     fprintf(stderr, "tovra encode: no encoder for method '%s'\n", args.method.c_str());
