@@ -515,7 +515,8 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
       c.window != nullptr) {
     slot_tree_init(c.tree);
     // Out of reach until the first sweep.
-    for (int k = 0; k < kHashKeys; ++k) c.chain_heads[k] = kFarBack | kFarBack << 16;
+    for (int k = 0; k < kHashKeys; ++k)
+      c.chain_heads[k] = uint32_t{kFarBack} | uint32_t{kFarBack} << 16;
     c.oldest = 0;
     sixpack_writer_init(&c.writer, out);
     c.fill = kSixpackMinCopy;

@@ -49,7 +49,7 @@ struct SixpackModel {
   int16_t ring_size;
 };
 
-// One heap block for the five arrays, and for the decoder's two_steps table
+// One heap block for the four arrays, and for the decoder's two_steps table
 // unless only the compressor will use the model (two_steps is then null).
 // False when it cannot be allocated (nothing is then held).
 bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps = true);
