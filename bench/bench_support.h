@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "driver/console.h"
+#include "common/console.h"
 
 // Progress lines are part of the decoders' work but not of what is measured:
 // they go nowhere.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "driver/console.h"
+#include "common/console.h"
 #include "methods/registry.h"
 #include "methods/rle/rle_decoder.h"
 #include "methods/rle/rle_encoder.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "driver/console.h"
+#include "common/console.h"
 #include "methods/bit_file.h"
 #include "methods/history/history_decoder.h"
 #include "methods/registry.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 #include "methods/window/window_decoder.h"
 
 namespace {

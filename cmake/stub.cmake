@@ -15,7 +15,7 @@ message(STATUS "tovra-sfx toolchain: ${stub_mode}")
 if(stub_mode STREQUAL "host")
   # Same compiler and flags as everything else (the sanitizer builds use this).
   add_executable(tovra-sfx ${TOVRA_SFX_MAIN})
-  target_link_libraries(tovra-sfx PRIVATE tovra_decode)
+  target_link_libraries(tovra-sfx PRIVATE tovra_driver)
   target_compile_options(tovra-sfx PRIVATE ${TOVRA_WARNINGS} ${TOVRA_CORE_FLAGS})
   add_custom_target(tovra_sfx_stub DEPENDS tovra-sfx)
 else()

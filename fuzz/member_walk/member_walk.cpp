@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "driver/console.h"
+#include "common/console.h"
 #include "driver/members.h"
 
 namespace {

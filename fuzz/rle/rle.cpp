@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "driver/console.h"
+#include "common/console.h"
 #include "methods/rle/rle_decoder.h"
 #include "methods/rle/rle_encoder.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 
 namespace {
 

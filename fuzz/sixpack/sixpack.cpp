@@ -11,7 +11,7 @@
 #include "../../tests/unit/sixpack_reference.h"
 #include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 
 namespace {
 

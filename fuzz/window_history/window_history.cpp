@@ -5,10 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "driver/console.h"
+#include "common/console.h"
 #include "methods/bit_file.h"
 #include "methods/history/history_decoder.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 #include "methods/window/window_decoder.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include "archive/checksum.h"
 
-#include "driver/console.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,16 +39,60 @@ uint32_t stream_checksum(FILE* file) {
   return sum;
 }
 
-uint32_t file_checksum(const char* path) {
-  FILE* file = fopen(path, "rb");
+namespace {
+
+// Opens a regular file for reading, and nothing else: a FIFO would block the
+// open, a device (a link to /dev/zero) would never end.
+FILE* open_regular_file(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+}  // namespace
+
+uint32_t file_checksum(const Console* console, const char* path) {
+  FILE* file = open_regular_file(path);
   if (file == nullptr) {
-    console_printf(
-        "Fatal Error: File cannot be opened while calculating the CRC\n"
-        "The current archive will be corrupt, and so, please set the option\n"
-        "to ignore the CRC when extracting files from this archive\n");
+    console_printf(console,
+                   "Fatal Error: File cannot be opened while calculating the CRC\n"
+                   "The current archive will be corrupt, and so, please set the option\n"
+                   "to ignore the CRC when extracting files from this archive\n");
     return 0;
   }
   uint32_t sum = stream_checksum(file);
   fclose(file);
   return sum;
 }
+
+namespace {
+
+void checksum_drain(OutStream* out) {
+  ChecksumOutStream* s = static_cast<ChecksumOutStream*>(out->context);
+  size_t n = static_cast<size_t>(out->next - s->buffer);
+  checksum_add(&s->state, s->buffer, n);
+  if (s->next != nullptr) stream_write(s->next, s->buffer, n);
+  out->next = s->buffer;
+  out->end = s->buffer + sizeof s->buffer;
+}
+
+}  // namespace
+
+void checksum_out_init(ChecksumOutStream* stream, OutStream* next) {
+  stream->next = next;
+  checksum_start(&stream->state);
+  stream->out.next = stream->buffer;
+  stream->out.end = stream->buffer + sizeof stream->buffer;
+  stream->out.drain = checksum_drain;
+  stream->out.context = stream;
+}
+
+void checksum_out_finish(ChecksumOutStream* stream) { checksum_drain(&stream->out); }

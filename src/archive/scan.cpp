@@ -38,25 +38,26 @@ int64_t find_magic(const uint8_t* data, size_t size, size_t from) {
   return -1;
 }
 
-int32_t scan_for_archive(FILE* file, int32_t size, int32_t start) {
+int64_t scan_for_archive(const ByteSource* source, int64_t start, int64_t limit) {
   constexpr size_t kBlock = 16384;
   constexpr size_t kOverlap = kMagicLength - 1;
-  if (size <= start) return -1;
-  if (fseek(file, start, SEEK_SET) != 0) return -1;
+  if (limit <= start) return -1;
   // Each block is preceded by the last kOverlap bytes of the one before, so the
   // letters are found also where they straddle a block boundary.
   uint8_t window[kOverlap + kBlock];
   size_t kept = 0;
-  int64_t window_start = start;  // file offset of window[0]
+  int64_t window_start = start;  // source offset of window[0]
+  int64_t next = start;          // source offset of the next block
   for (;;) {
-    size_t n = fread(window + kept, 1, kBlock, file);
+    size_t n = source_read(source, next, window + kept, kBlock);
+    next += static_cast<int64_t>(n);
     size_t have = kept + n;
     int64_t at = find_magic(window, have, 0);
     if (at >= 0) {
       int64_t p = window_start + at;
-      return p < size ? static_cast<int32_t>(p) : -1;
+      return p < limit ? p : -1;
     }
-    if (n == 0) return -1;
+    if (n == 0 || next - static_cast<int64_t>(kOverlap) >= limit) return -1;
     kept = have < kOverlap ? have : kOverlap;
     memmove(window, window + have - kept, kept);
     window_start += static_cast<int64_t>(have - kept);

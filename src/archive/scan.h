@@ -1,4 +1,4 @@
-// Finding the archive inside the self-extracting file.
+// Finding the archive inside a self-extracting file.
 #pragma once
 
 #include <stddef.h>
@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "archive/format.h"
+#include "common/byte_source.h"
 
 // Seeks to `offset` and reads one byte: 0..255, or 0 when there is none.
 int16_t read_byte_at(FILE* file, int32_t offset);
@@ -14,7 +15,7 @@ int32_t magic_at(FILE* file, int32_t offset);
 // The first offset at or after `from` at which the five letters stand whole
 // inside `data`; -1 when there is none.
 int64_t find_magic(const uint8_t* data, size_t size, size_t from);
-// The first offset p, start <= p < size, at which the five letters stand (the
-// NUL after them is not compared); -1 when there is none. Reads in blocks;
-// finds the same first offset as a byte-by-byte scan with magic_at.
-int32_t scan_for_archive(FILE* file, int32_t size, int32_t start = kScanStart);
+// The first offset p, start <= p < limit, at which the five letters stand in
+// `source` (the NUL after them is not compared); -1 when there is none. Reads
+// in blocks; finds the same first offset as a byte-by-byte scan with magic_at.
+int64_t scan_for_archive(const ByteSource* source, int64_t start, int64_t limit);

@@ -4,7 +4,7 @@
 
 #include "archive/checksum.h"
 #include "archive/scan.h"
-#include "driver/dos_path.h"
+#include "archive/dos_name.h"
 
 std::array<uint8_t, kMagicFieldSize> ArchiveLayout::default_magic() {
   std::array<uint8_t, kMagicFieldSize> magic{};

@@ -1,15 +1,26 @@
 // tovra-sfx: the program at the front of every self-extracting file.
-#include "driver/cleanup.h"
-#include "driver/console.h"
 #include "driver/platform.h"
 #include "driver/run.h"
+#include "driver/run_context.h"
+
+namespace {
+
+int terminal_key(void*) { return read_key_press(); }
+
+// Static: the run's registry and buffers stay off the stack.
+RunContext run;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  install_signal_handlers();
-  print_banner();
+  Console console = stdio_console();
+  console.read_key = terminal_key;
+  run_context_init(&run, console);
+  install_signal_handlers(&run);
+  print_banner(&run);
   char self[kCleanupPathSize];
   own_executable_path(argc > 0 ? argv[0] : nullptr, self, sizeof self);
-  int status = run_sfx(self);
-  console_flush();
+  int status = run_sfx(&run, self);
+  console_flush(&run.console);
   return status;
 }

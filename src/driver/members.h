@@ -2,10 +2,10 @@
 #pragma once
 
 #include <stdint.h>
-#include <stdio.h>
 
-// Run setting: nonzero removes a file whose checksum differs.
-extern int32_t delete_on_mismatch;
+#include "archive/format.h"
+#include "archive/reader.h"
+#include "driver/run_context.h"
 
 // Extracts every member whose name matches `pattern` into the directory of
 // `destination` ("" = the current directory). 1 when no member matched, when
@@ -14,12 +14,14 @@ extern int32_t delete_on_mismatch;
 // the run; when a member's output name equals it, the file is moved aside to
 // a new temporary name, which is written back into `library` (room for
 // kTempNameSize bytes).
-int16_t extract_members(char* library, const char* pattern, const char* destination);
+int16_t extract_members(RunContext* run, char* library, const char* pattern,
+                        const char* destination);
 
-// Copies `size` bytes of the library into a new file at `path` and tests its
-// stored checksum. Returns the number of failures, 0 for success; the library
-// stands behind the member's bytes whatever happens.
-int16_t copy_member_data(FILE* library, const char* path, int32_t size, const uint8_t* record);
+// Copies the `size` bytes of `data` into a new file at `path` and tests its
+// stored checksum. Returns the number of failures, 0 for success. The caller
+// moves the walk behind the member's bytes afterwards.
+int16_t copy_member_data(RunContext* run, MemberDataStream* data, const char* path, int32_t size,
+                         const MemberFields& member);
 
 // 1 when an entry other than a directory exists at `path`, else 0.
 int16_t file_exists(const char* path);

@@ -58,9 +58,12 @@ int read_piped_key() {
   return n == 1 ? key : -1;
 }
 
+// The run that an ending signal cleans up after.
+RunContext* signal_run = nullptr;
+
 void on_ending_signal(int) {
   restore_terminal();
-  cleanup_remove_from_signal();
+  if (signal_run != nullptr) cleanup_remove_from_signal(signal_run);
   _exit(1);
 }
 
@@ -75,7 +78,8 @@ void restore_terminal() {
   }
 }
 
-void install_signal_handlers() {
+void install_signal_handlers(RunContext* run) {
+  signal_run = run;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = on_ending_signal;

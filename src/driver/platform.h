@@ -3,6 +3,8 @@
 
 #include <stddef.h>
 
+#include "driver/run_context.h"
+
 // Path of the running executable: /proc/self/exe resolved, else the first
 // argument, else the empty text. Writes at most `size` bytes, NUL included.
 void own_executable_path(const char* first_argument, char* out, size_t size);
@@ -17,8 +19,9 @@ int read_key_press();
 void restore_terminal();
 
 // Ctrl-C and the other ending signals (a closed output pipe among them):
-// terminal restored, the run's files removed, exit status 1.
-void install_signal_handlers();
+// terminal restored, the files of `run` removed, exit status 1. The handlers
+// reach the run through the one pointer kept for them.
+void install_signal_handlers(RunContext* run);
 
 // True when an entry of that name exists (file, directory, link of any kind).
 bool path_entry_exists(const char* path);

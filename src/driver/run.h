@@ -4,25 +4,21 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "driver/run_context.h"
+
 constexpr const char* kBannerVersion = "0.95";
 constexpr int32_t kBannerBuild = 412;
 
 // The banner line (not flushed).
-void print_banner();
+void print_banner(RunContext* run);
 // Asks, finds the archive in `executable`, extracts it; 0 or 1.
-int16_t run_sfx(const char* executable);
-void reset_options();
-int16_t unpack_sfx(const char* executable, char* library_temp);
-// unpack_sfx for any file: the archive is the first magic at or after
-// `scan_start`, and the members matching `pattern` are extracted.
-int16_t unpack_archive(const char* path, char* library_temp, int32_t scan_start,
-                       const char* pattern);
-// Size of the file, 0 when it cannot be opened.
-int32_t file_size(const char* path);
-// Size of an open file; its position is kept.
-int32_t stream_size(FILE* file);
+int16_t run_sfx(RunContext* run, const char* executable);
+// Finds the archive in `executable` (the first magic at or after the scan
+// start) and extracts every member matching *.* into the current directory.
+int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp);
 // Reads and tests the 36-byte header at `offset` into `header`; 0 or 1.
-int16_t check_archive_header(const char* path, uint8_t* header, int32_t offset);
+int16_t check_archive_header(RunContext* run, const char* path, uint8_t* header, int64_t offset);
 // Prints the comment and copies the body into `body_temp` (created exclusively,
 // its name updated when taken); 0 or 1, the body temp removed on failure.
-int16_t extract_archive_body(const char* executable, char* body_temp, int32_t offset);
+int16_t extract_archive_body(RunContext* run, const char* executable, char* body_temp,
+                             int64_t offset);

@@ -4,24 +4,23 @@
 
 #include <stdint.h>
 
-constexpr int kTempNameSize = 16;  // "999999.tmp" and its NUL, with room to spare
+#include "driver/run_context.h"
+
 constexpr int32_t kTempNameCycle = 1000000;
 
-// Next name from the counter, in one shared buffer that the next call
-// overwrites: copy it at once.
-char* make_temp_name();
-// Sets the counter (tests drive the wrap with it).
-void set_temp_counter(int32_t value);
+// Next name from the counter, in the run's one shared buffer that the next
+// call overwrites: copy it at once.
+char* make_temp_name(RunContext* run);
 
 // A name that this run may use: the next one from make_temp_name whose entry
 // does not exist and that is not the output name being extracted. Returns false
 // after a full cycle of names without one.
-bool take_temp_name(char out[kTempNameSize]);
+bool take_temp_name(RunContext* run, char out[kTempNameSize]);
 
 // Creates a temporary file exclusively under the name in `name` and registers it
 // for removal; a name whose entry exists is skipped for the next free one (and
 // `name` is updated). Returns false when the file cannot be created.
-bool create_temp_file(char name[kTempNameSize]);
+bool create_temp_file(RunContext* run, char name[kTempNameSize]);
 
 // The output name of the member being extracted: temporary names skip it.
-void set_reserved_output_name(const char* name);
+void set_reserved_output_name(RunContext* run, const char* name);

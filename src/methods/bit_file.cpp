@@ -3,8 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "driver/cleanup.h"
-#include "driver/console.h"
+#include "common/console.h"
 
 namespace {
 
@@ -93,23 +92,33 @@ void close_bit_file(BitFile* file) {
   free(file);
 }
 
-int16_t decode_bit_file(const char* source, const char* destination, BitStreamDecoder decode) {
+int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
+                        BitStreamDecoder decode) {
   BitFile* in = open_bit_file(source, "rb");
   if (in == nullptr) {
-    report_decoder_open_failure(source, 1);
-    return 1;
+    report_decoder_open_failure(env->console, source, 1);
+    return kDecodeFailed;
   }
-  FILE* out = open_destination(destination);
+  FILE* out = open_destination(env, destination);
   if (out == nullptr) {
-    report_decoder_open_failure(destination, 0);
+    report_decoder_open_failure(env->console, destination, 0);
     close_bit_file(in);
-    return 1;
+    return kDecodeFailed;
   }
   FileOutStream writer;
   file_out_init(&writer, out);
-  int16_t status = decode(bit_file_reader(in), &writer.out);
-  file_out_finish(&writer);
-  fclose(out);
+  int16_t status = decode(env->console, bit_file_reader(in), &writer.out);
+  close_destination(env, destination, out, &writer);
   close_bit_file(in);
+  return status;
+}
+
+int16_t decode_bit_stream(const Console* console, InStream* in, OutStream* out,
+                          BitStreamDecoder decode) {
+  BitReader reader;
+  bit_reader_init(&reader, in);
+  int16_t status = decode(console, &reader, out);
+  // Whatever the reader still buffers stays unread for the input's owner.
+  in->next = reader.next;
   return status;
 }

@@ -8,7 +8,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "methods/stream.h"
+#include "common/stream.h"
+#include "methods/decode.h"
 
 // The reader that the decoder cores use, over any InStream. It is a value
 // that a decoding loop may copy into a local and back, so that its fields stay
@@ -105,8 +106,8 @@ bool bit_file_past_end(const BitFile* file);
 BitReader* bit_file_reader(BitFile* file);
 void close_bit_file(BitFile* file);
 
-// A decoder core of methods 3 to 6: 0 success, 1 failure with the message printed.
-using BitStreamDecoder = int16_t (*)(BitReader* in, OutStream* out);
+// A decoder core of methods 3 to 6 over a bit reader: a status of decode.h.
+using BitStreamDecoder = int16_t (*)(const Console* console, BitReader* in, OutStream* out);
 
 // The entry shape of methods 3 to 6: opens the source as a BitFile ("rb") and
 // creates or empties the destination, runs `decode` between them and closes
@@ -114,4 +115,8 @@ using BitStreamDecoder = int16_t (*)(BitReader* in, OutStream* out);
 // read\n", 1, the destination untouched. A destination that does not open:
 // "Error: file %s cannot be opened for write\n", 1. Otherwise the result of
 // `decode`; the destination keeps whatever it wrote.
-int16_t decode_bit_file(const char* source, const char* destination, BitStreamDecoder decode);
+int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
+                        BitStreamDecoder decode);
+// The same core over any input.
+int16_t decode_bit_stream(const Console* console, InStream* in, OutStream* out,
+                          BitStreamDecoder decode);

@@ -1,24 +1,34 @@
 #include "methods/encoders.h"
 
-#include "methods/registry.h"
+#include "methods/method_table.h"
 #include "methods/rle/rle_encoder.h"
 #include "methods/sixpack/compressor.h"
 
+namespace {
+
+bool encode_sixpack(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
+  return compress_sixpack_buffer(input, output);
+}
+
+struct EncoderRow {
+  int16_t number;
+  BufferEncoder encode;
+};
+
+#define TOVRA_ENCODE_ROW(number, tag, cli_name, core, file_entry, encoder) {number, encoder},
+const EncoderRow kEncoders[] = {TOVRA_METHOD_TABLE(TOVRA_ENCODE_ROW)};
+#undef TOVRA_ENCODE_ROW
+
+}  // namespace
+
+BufferEncoder find_encoder(int16_t method) {
+  for (const EncoderRow& row : kEncoders)
+    if (row.number == method) return row.encode;
+  return nullptr;
+}
+
 bool encode_buffer(int16_t method, const std::vector<uint8_t>& input,
                    std::vector<uint8_t>* output) {
-  switch (method) {
-    // Each method with an encoder adds its case here.
-    case kMethodSixpack:
-      return compress_sixpack_buffer(input, output);
-    case kMethodZeroEscapeRle:
-      encode_zero_escape_rle(input, output);
-      return true;
-    case kMethodEscapeByteRle:
-      encode_escape_byte_rle(input, output);
-      return true;
-    default:
-      (void)input;
-      (void)output;
-      return false;
-  }
+  BufferEncoder encode = find_encoder(method);
+  return encode != nullptr && encode(input, output);
 }

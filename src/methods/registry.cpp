@@ -1,5 +1,7 @@
 #include "methods/registry.h"
 
+#include <string.h>
+
 #include "methods/analyze.h"
 #include "methods/history/history_decoder.h"
 #include "methods/rle/rle_decoder.h"
@@ -8,39 +10,45 @@
 
 namespace {
 
-struct Method {
-  int16_t number;
-  const char* tag;
-  DecoderEntry decode;  // nullptr: no decoder
-};
-
-const Method kMethods[] = {
-    {kMethodSixpack, "-SIXPACK-", decode_sixpack},
-    {kMethodZeroEscapeRle, "-MOXRLE -", decode_zero_escape_rle},
-    {kMethodEscapeByteRle, "-MOXRLE2-", decode_escape_byte_rle},
-    {kMethodWindow, "-ZPW003 -", decode_window},
-    {kMethodHistory, "-ZPW004A-", decode_history},
-    {kMethodLiteralHistory, "-ZPW004B-", decode_literal_history},
-    {kMethodCodedWindow, "-ZPW005 -", decode_coded_window},
-    {kMethodAnalyze, "-ANALYZE-", decode_analyze},
-    {kMethodStored, "-SOLID  -", nullptr},
-};
-
-const Method* find_method(int16_t number) {
-  for (const Method& m : kMethods)
-    if (m.number == number) return &m;
-  return nullptr;
-}
+#define TOVRA_DECODE_ROW(number, tag, cli_name, core, file_entry, encoder) \
+  {number, tag, cli_name, core, file_entry},
+const MethodInfo kMethods[] = {TOVRA_METHOD_TABLE(TOVRA_DECODE_ROW)};
+#undef TOVRA_DECODE_ROW
 
 }  // namespace
 
-int16_t decode_file(int16_t method, const char* source, const char* destination) {
-  const Method* m = find_method(method);
-  if (m == nullptr || m->decode == nullptr) return 1;
-  return m->decode(source, destination);
+const MethodInfo* find_method(int16_t method) {
+  for (const MethodInfo& m : kMethods)
+    if (m.number == method) return &m;
+  return nullptr;
+}
+
+const MethodInfo* find_method_by_name(const char* name) {
+  for (const MethodInfo& m : kMethods)
+    if (strcmp(m.cli_name, name) == 0) return &m;
+  return nullptr;
+}
+
+const MethodInfo* method_rows(int* count) {
+  *count = static_cast<int>(sizeof kMethods / sizeof kMethods[0]);
+  return kMethods;
+}
+
+int16_t decode_file(const FileEnv* env, int16_t method, const char* source,
+                    const char* destination) {
+  const MethodInfo* m = find_method(method);
+  if (m == nullptr || m->file_entry == nullptr) return kDecodeFailed;
+  return m->file_entry(env, source, destination);
+}
+
+int16_t decode_stream(const Console* console, int16_t method, InStream* in, int64_t source_size,
+                      OutStream* out) {
+  const MethodInfo* m = find_method(method);
+  if (m == nullptr || m->core == nullptr) return kDecodeFailed;
+  return m->core(console, in, source_size, out);
 }
 
 const char* method_name(int16_t method) {
-  const Method* m = find_method(method);
+  const MethodInfo* m = find_method(method);
   return m != nullptr ? m->tag : "-UNKNOWN-";
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "common/console.h"
 
 class ConsoleCapture {
  public:

@@ -9,7 +9,7 @@
 
 #include "methods/bit_file.h"
 #include "methods/registry.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 

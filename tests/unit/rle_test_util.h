@@ -9,7 +9,7 @@
 
 #include "methods/registry.h"
 #include "methods/rle/rle_decoder.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 #include "support/console_capture.h"
 
 namespace rle_test {

@@ -1,22 +1,16 @@
-// `tovra decode` and `tovra encode`: one method's raw stream, file to file.
-#include <stdio.h>
+// `tovra decode` and `tovra encode`: one method's raw stream, file to file
+// ("-" for standard input or output); the method by name or by number.
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <vector>
+#include <memory>
 
-#include "driver/cleanup.h"
+#include "common/console.h"
 #include "methods/encoders.h"
 #include "methods/registry.h"
-#include "tovra/archive_reader.h"
+#include "tovra/cli.h"
 #include "tovra/commands.h"
-
-std::optional<int16_t> method_by_name(const std::string& name) {
-  if (name == "stored") return kMethodStored;
-  if (name == "sixpack") return kMethodSixpack;
-  if (name == "rle1") return kMethodZeroEscapeRle;
-  if (name == "rle2") return kMethodEscapeByteRle;
-  return std::nullopt;
-}
+#include "tovra/output_file.h"
 
 namespace {
 
@@ -26,71 +20,112 @@ struct CodecArgs {
   std::string destination;
 };
 
-int run_decode(const CodecArgs& args) {
-  int method = 0;
-  try {
-    size_t used = 0;
-    method = std::stoi(args.method, &used, 0);
-    if (used != args.method.size() || method < -32768 || method > 32767)
-      throw std::invalid_argument("");
-  } catch (const std::exception&) {
-    fprintf(stderr, "tovra decode: METHOD must be a number from -32768 to 32767\n");
-    return 1;
+// What a decoder says goes to standard error; its progress marks nowhere.
+void to_stderr(void*, int, const char* text, size_t length) { fwrite(text, 1, length, stderr); }
+void no_flush(void*) {}
+void no_progress(void*, int32_t, int32_t) {}
+
+// The method, or a usage error that lists the names.
+const MethodInfo* method_or_usage(const char* command, const std::string& text, bool encodable) {
+  const MethodInfo* m = parse_method(text);
+  if (m == nullptr || (!encodable && m->core == nullptr) ||
+      (encodable && find_encoder(m->number) == nullptr)) {
+    cli_error(command, "unknown method '" + text + "' (methods: " + method_names(encodable) +
+                           (encodable ? "" : "; or a number") + ")");
+    return nullptr;
   }
-  // A stream that stops the process must not leave half a destination behind.
-  cleanup_watch_output(args.destination.c_str());
-  int16_t result =
-      decode_file(static_cast<int16_t>(method), args.source.c_str(), args.destination.c_str());
-  cleanup_end_output();
-  fflush(stdout);
-  return result;
+  return m;
+}
+
+int open_source(const std::string& path, std::string* error) {
+  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) *error = error_text(errno);
+  return fd;
+}
+
+int run_decode(const CodecArgs& args) {
+  const MethodInfo* method = method_or_usage("decode", args.method, false);
+  if (method == nullptr) return kExitUsage;
+  std::string error;
+  int fd = open_source(args.source, &error);
+  if (fd < 0) {
+    cli_error("decode", args.source + ": " + error);
+    return kExitFailed;
+  }
+  if (args.destination != "-" && OutputFile::same_file(args.destination, fd)) {
+    close(fd);
+    cli_error("decode", args.destination + ": it is the source itself");
+    return kExitFailed;
+  }
+  FILE* in_file = fdopen(fd, "rb");
+  OutputFile out;
+  if (!out.open(args.destination, &error)) {
+    fclose(in_file);
+    cli_error("decode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  auto in = std::make_unique<FileInStream>();
+  file_in_init(in.get(), in_file);
+  Console console{to_stderr, no_flush, nullptr, no_progress, nullptr};
+  struct stat info;
+  int64_t size = fstat(fd, &info) == 0 ? info.st_size : 0;
+  int16_t status = method->core(&console, &in->in, size, out.stream());
+  fclose(in_file);
+  // A failed decode leaves no destination (and an old file as it was).
+  if (status != kDecodeDone) return kExitFailed;
+  if (!out.commit(0666, &error)) {
+    cli_error("decode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 int run_encode(const CodecArgs& args) {
-  std::optional<int16_t> method = method_by_name(args.method);
-  if (!method || *method == kMethodStored) {
-    fprintf(stderr, "tovra encode: unknown method '%s'\n", args.method.c_str());
-    return 1;
-  }
-  Bytes input;
-  if (!read_whole_file(args.source, &input)) {
-    fprintf(stderr, "tovra encode: cannot read %s\n", args.source.c_str());
-    return 1;
+  const MethodInfo* method = method_or_usage("encode", args.method, true);
+  if (method == nullptr) return kExitUsage;
+  std::vector<uint8_t> input;
+  std::string error;
+  if (!read_whole_file(args.source, &input, &error)) {
+    cli_error("encode", args.source + ": " + error);
+    return kExitFailed;
   }
   std::vector<uint8_t> output;
-  if (!encode_buffer(*method, input, &output)) {
-    fprintf(stderr, "tovra encode: no encoder for method '%s'\n", args.method.c_str());
-    return 1;
+  if (!encode_buffer(method->number, input, &output)) {
+    cli_error("encode", args.source + ": out of memory");
+    return kExitFailed;
   }
-  std::ofstream out(args.destination, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(output.data()),
-            static_cast<std::streamsize>(output.size()));
-  out.close();
-  if (!out) {
-    fprintf(stderr, "tovra encode: cannot write %s\n", args.destination.c_str());
-    remove(args.destination.c_str());
-    return 1;
+  OutputFile out;
+  if (!out.open(args.destination, &error)) {
+    cli_error("encode", args.destination + ": " + error);
+    return kExitFailed;
   }
-  return 0;
+  stream_write(out.stream(), output.data(), output.size());
+  if (!out.commit(0666, &error)) {
+    cli_error("encode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+CLI::App* codec_command(CLI::App& app, const char* name, const char* help, CodecArgs* args,
+                        const char* method_help) {
+  CLI::App* cmd = app.add_subcommand(name, help);
+  cmd->add_option("METHOD", args->method, method_help)->required();
+  cmd->add_option("SOURCE", args->source, "The file to read (- for standard input)")->required();
+  cmd->add_option("DESTINATION", args->destination, "The file to write (- for standard output)")
+      ->required();
+  return cmd;
 }
 
 }  // namespace
 
-void add_decode_command(CLI::App& app) {
-  auto args = std::make_shared<CodecArgs>();
-  CLI::App* cmd = app.add_subcommand(
-      "decode", "Decode one method's raw stream (exit status: the decoder's result)");
-  cmd->add_option("METHOD", args->method, "Method number, -2 to 6")->required();
-  cmd->add_option("SOURCE", args->source, "The stream")->required();
-  cmd->add_option("DESTINATION", args->destination, "The file to create")->required();
-  cmd->callback([args] { throw CLI::RuntimeError(run_decode(*args)); });
-}
-
-void add_encode_command(CLI::App& app) {
-  auto args = std::make_shared<CodecArgs>();
-  CLI::App* cmd = app.add_subcommand("encode", "Write a raw stream of one method");
-  cmd->add_option("METHOD", args->method, "sixpack, rle1 or rle2")->required();
-  cmd->add_option("SOURCE", args->source, "The file to encode")->required();
-  cmd->add_option("DESTINATION", args->destination, "The stream to write")->required();
-  cmd->callback([args] { throw CLI::RuntimeError(run_encode(*args)); });
+void add_codec_commands(CLI::App& app, Command* chosen) {
+  auto decode = std::make_shared<CodecArgs>();
+  codec_command(app, "decode", "Decode one method's raw stream", decode.get(),
+                ("Method by name or number (" + method_names(false) + ")").c_str())
+      ->callback([decode, chosen] { *chosen = [decode] { return run_decode(*decode); }; });
+  auto encode = std::make_shared<CodecArgs>();
+  codec_command(app, "encode", "Write one method's raw stream", encode.get(),
+                ("Method by name or number (" + method_names(true) + ")").c_str())
+      ->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
 }

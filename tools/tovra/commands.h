@@ -1,15 +1,22 @@
-// The subcommands of the tovra CLI; each file adds one.
+// The commands of the tovra CLI; each file adds one (or a family) to the app.
+// A command's callback leaves its work in `Command`, which main runs after
+// parsing, so that every command ends through main with a documented code.
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <optional>
+#include <functional>
 #include <string>
 
-void add_pack_command(CLI::App& app);
-void add_decode_command(CLI::App& app);
-void add_encode_command(CLI::App& app);
-void add_archive_commands(CLI::App& app);
+using Command = std::function<int()>;
 
-// Member and solid methods by the names the CLI accepts: "stored" (-1),
-// "sixpack" (0), "rle1" (1), "rle2" (2). Empty when the name is unknown.
-std::optional<int16_t> method_by_name(const std::string& name);
+void add_list_command(CLI::App& app, Command* chosen);
+void add_test_command(CLI::App& app, Command* chosen);
+void add_extract_command(CLI::App& app, Command* chosen);
+void add_info_command(CLI::App& app, Command* chosen);
+void add_pack_command(CLI::App& app, Command* chosen);
+void add_codec_commands(CLI::App& app, Command* chosen);
+
+// A positive thread count, or 0 for one per online processor.
+unsigned thread_count(unsigned requested);
+// -j N: members at once (default: every online processor).
+CLI::Option* add_jobs_option(CLI::App* command, unsigned* jobs);

@@ -1,13 +1,49 @@
 // tovra: the companion command line of the self-extracting archive system.
+#include <stdio.h>
+
+#include "archive/format.h"
+#include "tovra/cli.h"
+#include "tovra/cli_signals.h"
 #include "tovra/commands.h"
+#include "tovra_version.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"tovra - make self-extracting TOVRA archives and work with their streams"};
+  guard_standard_descriptors();
+  install_cli_signal_handlers();
+  current_umask();
+  CLI::App app{"tovra - make, list, test and extract self-extracting TOVRA archives"};
+  app.set_version_flag("--version", std::string("tovra ") + TOVRA_VERSION + " (writes format version " +
+                                        std::to_string(kArchiveVersion) + ")");
   app.require_subcommand(1);
-  add_pack_command(app);
-  add_decode_command(app);
-  add_encode_command(app);
-  add_archive_commands(app);
-  CLI11_PARSE(app, argc, argv);
-  return app.get_subcommands().empty() ? 1 : 0;
+  Command chosen;
+  add_pack_command(app, &chosen);
+  add_list_command(app, &chosen);
+  add_test_command(app, &chosen);
+  add_extract_command(app, &chosen);
+  add_info_command(app, &chosen);
+  add_codec_commands(app, &chosen);
+  CLI::App* help = app.add_subcommand("help", "Show the help of a command");
+  std::string topic;
+  help->add_option("COMMAND", topic, "The command");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with status 0; every usage error is 3.
+    int code = app.exit(e);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+  if (help->parsed()) {
+    if (topic.empty()) {
+      printf("%s", app.help().c_str());
+      return kExitOk;
+    }
+    for (CLI::App* command : app.get_subcommands({}))
+      if (command->get_name() == topic) {
+        printf("%s", command->help().c_str());
+        return kExitOk;
+      }
+    cli_error("help", "no command '" + topic + "'");
+    return kExitUsage;
+  }
+  return chosen ? chosen() : kExitUsage;
 }

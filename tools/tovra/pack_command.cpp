@@ -13,8 +13,9 @@
 #include "archive/writer.h"
 #include "methods/encoders.h"
 #include "methods/registry.h"
-#include "tovra/archive_reader.h"
+#include "tovra/cli.h"
 #include "tovra/commands.h"
+#include "tovra/output_file.h"
 
 extern const unsigned char kEmbeddedStub[];
 extern const size_t kEmbeddedStubSize;
@@ -36,8 +37,22 @@ struct PackArgs {
 };
 
 int fail(const std::string& message) {
-  fprintf(stderr, "tovra pack: %s\n", message.c_str());
+  cli_error("pack", message);
   return 1;
+}
+
+// Member and solid methods by the names the CLI accepts: "stored" or a
+// method with an encoder. Empty when the name is unknown.
+std::optional<int16_t> method_by_name(const std::string& name) {
+  const MethodInfo* m = find_method_by_name(name.c_str());
+  if (m == nullptr) return std::nullopt;
+  if (m->number != kMethodStored && find_encoder(m->number) == nullptr) return std::nullopt;
+  return m->number;
+}
+
+bool read_file(const std::string& path, Bytes* out) {
+  std::string error;
+  return read_whole_file(path, out, &error);
 }
 
 // Checks a member name against what the extractor will make of it.
@@ -80,23 +95,11 @@ bool encode_member(const Bytes& content, int16_t method, bool must_use, MemberRe
 
 // Writes next to the target and renames, so a failure leaves nothing behind.
 bool write_output(const std::string& path, const Bytes& bytes, bool executable) {
-  std::string temp = path + ".partial";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      remove(temp.c_str());
-      return false;
-    }
-  }
-  chmod(temp.c_str(), executable ? 0755 : 0644);
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    remove(temp.c_str());
-    return false;
-  }
-  return true;
+  OutputFile out;
+  std::string error;
+  if (!out.open(path, &error)) return false;
+  stream_write(out.stream(), bytes.data(), bytes.size());
+  return out.commit(executable ? 0777 : 0666, &error);
 }
 
 int run_pack(const PackArgs& args) {
@@ -116,7 +119,7 @@ int run_pack(const PackArgs& args) {
   if (!args.archive_only) {
     if (args.stub.empty()) {
       program.assign(kEmbeddedStub, kEmbeddedStub + kEmbeddedStubSize);
-    } else if (!read_whole_file(args.stub, &program)) {
+    } else if (!read_file(args.stub, &program)) {
       return fail("cannot read the program " + args.stub);
     }
     int64_t at = find_magic_from_scan_start(program);
@@ -129,7 +132,7 @@ int run_pack(const PackArgs& args) {
   std::string comment = args.comment;
   if (!args.comment_file.empty()) {
     Bytes text;
-    if (!read_whole_file(args.comment_file, &text)) return fail("cannot read " + args.comment_file);
+    if (!read_file(args.comment_file, &text)) return fail("cannot read " + args.comment_file);
     comment.assign(text.begin(), text.end());
   }
 
@@ -144,7 +147,7 @@ int run_pack(const PackArgs& args) {
     if (!fresh)
       return fail(path + " and " + it->second + " would both be extracted as " + out_name);
     Bytes content;
-    if (!read_whole_file(path, &content)) return fail("cannot read " + path);
+    if (!read_file(path, &content)) return fail("cannot read " + path);
     MemberRecord member;
     member.name = name;
     std::string error;
@@ -173,7 +176,7 @@ int run_pack(const PackArgs& args) {
 
 }  // namespace
 
-void add_pack_command(CLI::App& app) {
+void add_pack_command(CLI::App& app, Command* chosen) {
   auto args = std::make_shared<PackArgs>();
   CLI::App* cmd = app.add_subcommand("pack", "Write a self-extracting file holding FILEs");
   cmd->add_option("OUTPUT", args->output, "The self-extracting file to write")->required();
@@ -190,5 +193,5 @@ void add_pack_command(CLI::App& app) {
   cmd->add_option("--solid", args->solid, "Compress the whole body with sixpack, rle1 or rle2");
   cmd->add_flag("--archive-only", args->archive_only,
                 "Write the archive without a program in front");
-  cmd->callback([args] { throw CLI::RuntimeError(run_pack(*args)); });
+  cmd->callback([args, chosen] { *chosen = [args] { return run_pack(*args); }; });
 }

@@ -13,7 +13,7 @@
 #include <stdint.h>
 
 #include "methods/bit_file.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 
 enum class HistoryRule : uint8_t {
   kEveryByte,     // method 4
@@ -36,7 +36,8 @@ struct HistoryState {
 // ("Error: Invalid history stream header\n"), or the history cannot be
 // allocated ("Error: Out of memory\n"; the size is 16-bit, so K from 16 to 31
 // gives 0 bytes, which no allocation grants).
-int16_t history_setup(HistoryState* state, BitReader* input, uint32_t byte_count);
+int16_t history_setup(const Console* console, HistoryState* state, BitReader* input,
+                      uint32_t byte_count);
 
 // Stores `byte` at the cursor and advances the cursor. With `enters` false
 // (an indexed byte of method 5) the history stays as it was; the choice is
@@ -73,9 +74,14 @@ void history_release(HistoryState* state);
 // header refused by history_setup, or a symbol that takes bits past the end of
 // the input ("Error: Premature EOF encountered in history code\n"); that symbol
 // is not written, what came before stays in `out`.
-int16_t history_decode(BitReader* in, OutStream* out);
-int16_t literal_history_decode(BitReader* in, OutStream* out);
+int16_t history_decode(const Console* console, BitReader* in, OutStream* out);
+int16_t literal_history_decode(const Console* console, BitReader* in, OutStream* out);
+// The same over any input, in the shape of the method table.
+int16_t history_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                              OutStream* out);
+int16_t literal_history_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                      OutStream* out);
 
 // Decoder entries of the registry (see decode_bit_file for the opening failures).
-int16_t decode_history(const char* source, const char* destination);
-int16_t decode_literal_history(const char* source, const char* destination);
+int16_t decode_history(const FileEnv* env, const char* source, const char* destination);
+int16_t decode_literal_history(const FileEnv* env, const char* source, const char* destination);

@@ -3,9 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "driver/cleanup.h"
-#include "driver/console.h"
-#include "driver/run.h"
+#include "common/console.h"
+#include "common/file_util.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ struct TokenProgress {
   uint32_t tokens;
   uint32_t threshold;
   int32_t total;
+  const Console* console;
 };
 
 // Counts one token. It reports when the count before it exceeds the threshold:
@@ -37,7 +37,7 @@ void count_token(TokenProgress* p) {
   int32_t before = static_cast<int32_t>(p->tokens);
   p->tokens += 1;
   if (before > static_cast<int32_t>(p->threshold)) {
-    show_progress(static_cast<int32_t>(p->tokens), p->total);
+    show_progress(p->console, static_cast<int32_t>(p->tokens), p->total);
     p->threshold += kProgressStep;
   }
 }
@@ -120,11 +120,13 @@ uint64_t decode_buffered(InStream* in, OutStream* out, uint8_t escape, bool coun
   return done;
 }
 
-void print_line(const char* text) { console_write(text, strlen(text)); }
+void print_line(const Console* console, const char* text) {
+  console_write(console, text, strlen(text));
+}
 
-int16_t decode_tokens(InStream* in, OutStream* out, uint8_t escape, int32_t source_size,
-                      const RunLengthCode& code) {
-  TokenProgress progress = {0, 0, source_size};
+int16_t decode_tokens(const Console* console, InStream* in, OutStream* out, uint8_t escape,
+                      int64_t source_size, const RunLengthCode& code) {
+  TokenProgress progress = {0, 0, static_cast<int32_t>(source_size), console};
   for (;;) {
     uint64_t quiet = quiet_tokens(progress);
     if (quiet > 0)
@@ -140,7 +142,7 @@ int16_t decode_tokens(InStream* in, OutStream* out, uint8_t escape, int32_t sour
     }
     int count = stream_get(in);
     if (count < 0) {
-      print_line(code.end_after_escape);
+      print_line(console, code.end_after_escape);
       return 1;
     }
     if (count == escape) {
@@ -149,7 +151,7 @@ int16_t decode_tokens(InStream* in, OutStream* out, uint8_t escape, int32_t sour
     }
     int value = stream_get(in);
     if (value < 0) {
-      print_line(code.end_after_count);
+      print_line(console, code.end_after_count);
       return 1;
     }
     stream_fill(out, static_cast<uint8_t>(value),
@@ -157,50 +159,50 @@ int16_t decode_tokens(InStream* in, OutStream* out, uint8_t escape, int32_t sour
   }
 }
 
-using StreamDecoder = int16_t (*)(InStream* in, OutStream* out, int32_t source_size);
-
-int16_t decode_rle_file(const char* source, const char* destination, StreamDecoder decode) {
+int16_t decode_rle_file(const FileEnv* env, const char* source, const char* destination,
+                        StreamDecoder decode) {
   // Opened for update although it is only read: a source that cannot be
   // written (a read-only file) is refused.
   FILE* in = fopen(source, "r+b");
   if (in == nullptr) {
-    report_decoder_open_failure(source, 1);
-    return 1;
+    report_decoder_open_failure(env->console, source, 1);
+    return kDecodeFailed;
   }
-  FILE* out = open_destination(destination);
+  FILE* out = open_destination(env, destination);
   if (out == nullptr) {
-    report_decoder_open_failure(destination, 0);
+    report_decoder_open_failure(env->console, destination, 0);
     fclose(in);
-    return 1;
+    return kDecodeFailed;
   }
-  int32_t size = stream_size(in);
+  int64_t size = stream_size(in);
   FileInStream reader;
   FileOutStream writer;
   file_in_init(&reader, in);
   file_out_init(&writer, out);
-  int16_t status = decode(&reader.in, &writer.out, size);
-  file_out_finish(&writer);
-  fclose(out);
+  int16_t status = decode(env->console, &reader.in, size, &writer.out);
+  close_destination(env, destination, out, &writer);
   fclose(in);
   return status;
 }
 
 }  // namespace
 
-int16_t zero_escape_rle_decode(InStream* in, OutStream* out, int32_t source_size) {
-  return decode_tokens(in, out, 0, source_size, kZeroEscape);
+int16_t zero_escape_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                               OutStream* out) {
+  return decode_tokens(console, in, out, 0, source_size, kZeroEscape);
 }
 
-int16_t escape_byte_rle_decode(InStream* in, OutStream* out, int32_t source_size) {
+int16_t escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                               OutStream* out) {
   // An empty source has no escape byte; the token loop then ends at once.
   int escape = stream_get(in);
-  return decode_tokens(in, out, static_cast<uint8_t>(escape), source_size, kEscapeByte);
+  return decode_tokens(console, in, out, static_cast<uint8_t>(escape), source_size, kEscapeByte);
 }
 
-int16_t decode_zero_escape_rle(const char* source, const char* destination) {
-  return decode_rle_file(source, destination, zero_escape_rle_decode);
+int16_t decode_zero_escape_rle(const FileEnv* env, const char* source, const char* destination) {
+  return decode_rle_file(env, source, destination, zero_escape_rle_decode);
 }
 
-int16_t decode_escape_byte_rle(const char* source, const char* destination) {
-  return decode_rle_file(source, destination, escape_byte_rle_decode);
+int16_t decode_escape_byte_rle(const FileEnv* env, const char* source, const char* destination) {
+  return decode_rle_file(env, source, destination, escape_byte_rle_decode);
 }

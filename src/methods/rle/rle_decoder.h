@@ -14,15 +14,19 @@
 
 #include <stdint.h>
 
-#include "methods/stream.h"
+#include "common/stream.h"
+#include "methods/decode.h"
 
-// Decoder cores: `source_size` is the figure that progress reports as the total.
-int16_t zero_escape_rle_decode(InStream* in, OutStream* out, int32_t source_size);
-int16_t escape_byte_rle_decode(InStream* in, OutStream* out, int32_t source_size);
+// Decoder cores: `source_size` is the figure that progress reports as the
+// total, taken as a signed 32-bit count.
+int16_t zero_escape_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                               OutStream* out);
+int16_t escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                               OutStream* out);
 
 // Decoder entries of the registry. The source must be an existing file that
 // can be opened for reading and updating (it is only read); the destination is
 // created or emptied. 0 success, 1 failure with the message printed; a
 // destination that was created stays, with whatever was decoded.
-int16_t decode_zero_escape_rle(const char* source, const char* destination);
-int16_t decode_escape_byte_rle(const char* source, const char* destination);
+int16_t decode_zero_escape_rle(const FileEnv* env, const char* source, const char* destination);
+int16_t decode_escape_byte_rle(const FileEnv* env, const char* source, const char* destination);

@@ -53,9 +53,10 @@ void put_tokens(const Code& code, const std::vector<uint8_t>& input, std::vector
 
 }  // namespace
 
-void encode_zero_escape_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
+bool encode_zero_escape_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
   output->clear();
   put_tokens({0, kLongestZeroEscapeRun, false}, input, output);
+  return true;
 }
 
 uint8_t choose_rle_escape(const std::vector<uint8_t>& input) {
@@ -72,10 +73,11 @@ uint8_t choose_rle_escape(const std::vector<uint8_t>& input) {
   return static_cast<uint8_t>(std::min_element(extra.begin(), extra.end()) - extra.begin());
 }
 
-void encode_escape_byte_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
+bool encode_escape_byte_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
   output->clear();
-  if (input.empty()) return;
+  if (input.empty()) return true;
   uint8_t escape = choose_rle_escape(input);
   output->push_back(escape);
   put_tokens({escape, kLongestEscapeByteRun, true}, input, output);
+  return true;
 }

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/console.h"
+#include "common/console.h"
 #include "methods/sixpack/slot_tree.h"
 
 namespace {
@@ -500,7 +500,8 @@ void sixpack_finish_output(SixpackBitWriter* writer) {
   writer->out_bit_count = 0;
 }
 
-int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model) {
+int16_t compress_sixpack_stream(const Console* console, InStream* in, OutStream* out,
+                                SixpackModel* model) {
   init_sixpack_model(model);
   Compressor c;
   c.model = model;
@@ -530,7 +531,7 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
     slot_tree_export(c.tree, model);
     status = 0;
   } else {
-    report_out_of_memory();
+    report_out_of_memory(console);
   }
   free(c.window);
   free(c.chain_links);
@@ -539,21 +540,21 @@ int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* mode
   return status;
 }
 
-int16_t compress_sixpack(const char* source, const char* destination) {
+int16_t compress_sixpack(const Console* console, const char* source, const char* destination) {
   SixpackModel model;
   if (!sixpack_model_allocate(&model, false)) {
-    report_out_of_memory();
+    report_out_of_memory(console);
     return 1;
   }
   FILE* in_file = fopen(source, "rb");
   if (in_file == nullptr) {
-    report_open_failure(source, 1);
+    report_open_failure(console, source, 1);
     sixpack_model_release(&model);
     return 1;
   }
   FILE* out_file = fopen(destination, "wb");
   if (out_file == nullptr) {
-    report_open_failure(destination, 0);
+    report_open_failure(console, destination, 0);
     fclose(in_file);
     sixpack_model_release(&model);
     return 1;
@@ -563,11 +564,11 @@ int16_t compress_sixpack(const char* source, const char* destination) {
   FileOutStream* out = static_cast<FileOutStream*>(malloc(sizeof(FileOutStream)));
   int16_t status = 1;
   if (in == nullptr || out == nullptr) {
-    report_out_of_memory();
+    report_out_of_memory(console);
   } else {
     file_in_init(in, in_file);
     file_out_init(out, out_file);
-    status = compress_sixpack_stream(&in->in, &out->out, &model);
+    status = compress_sixpack_stream(console, &in->in, &out->out, &model);
     file_out_finish(out);
   }
   free(out);
@@ -585,7 +586,8 @@ bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint
   memory_in_init(&in, input.data(), input.size());
   MemoryOutStream out;
   memory_out_init(&out, SIZE_MAX);
-  int16_t status = compress_sixpack_stream(&in.in, &out.out, &model);
+  Console silent = silent_console();
+  int16_t status = compress_sixpack_stream(&silent, &in.in, &out.out, &model);
   sixpack_model_release(&model);
   bool ok = status == 0 && out.dropped == 0;
   if (ok) output->assign(out.data, out.data + memory_out_size(&out));

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "methods/sixpack/model.h"
-#include "methods/stream.h"
+#include "common/console.h"
+#include "common/stream.h"
 
 // Bit output, most significant bit of each byte first. `out_accumulator`
 // holds the `out_bit_count` pending bits (0..63), the newest in bit 0; whole
@@ -66,11 +67,12 @@ inline uint32_t sixpack_bytes_written(const SixpackBitWriter* writer) {
 // Codes all of `in` into `out` with `model` (allocated by the caller; its tree
 // starts afresh here). 0 when the stream is complete; 1 when a buffer cannot
 // be allocated ("Error: Out of memory" printed, nothing written).
-int16_t compress_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model);
+int16_t compress_sixpack_stream(const Console* console, InStream* in, OutStream* out,
+                                SixpackModel* model);
 
 // File to file. 1 when a file cannot be opened (reported) or memory runs out;
 // the destination then may exist, empty.
-int16_t compress_sixpack(const char* source, const char* destination);
+int16_t compress_sixpack(const Console* console, const char* source, const char* destination);
 
 // In memory, for the archive writer. False when memory runs out.
 bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output);

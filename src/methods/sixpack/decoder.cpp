@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/cleanup.h"
-#include "driver/console.h"
 
 namespace {
 
@@ -189,12 +187,13 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
-int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model) {
+int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
+                              SixpackModel* model) {
   init_sixpack_model(model);
   const int ring_size = model->ring_size;
   uint8_t* ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kOutputRoom, 1));
   if (ring == nullptr) {
-    report_out_of_memory();
+    report_out_of_memory(console);
     return kSixpackOutOfMemory;
   }
   SixpackBitReader reader;
@@ -239,35 +238,53 @@ int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model)
   return status;
 }
 
-int16_t decode_sixpack(const char* source, const char* destination) {
+namespace {
+
+constexpr const char kCutShort[] = " UNEXPECTED END OF FILE\n";
+
+int16_t decode_status(const Console* console, int16_t expanded) {
+  if (expanded != kSixpackCutShort) return expanded;
+  console_error(console, kCutShort);
+  return kDecodeRunEnds;
+}
+
+}  // namespace
+
+int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
   SixpackModel model;
   if (!sixpack_model_allocate(&model)) {
-    report_out_of_memory();
-    return 1;
+    report_out_of_memory(console);
+    return kDecodeFailed;
+  }
+  int16_t expanded = expand_sixpack_stream(console, in, out, &model);
+  sixpack_model_release(&model);
+  return decode_status(console, expanded);
+}
+
+int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
+  SixpackModel model;
+  if (!sixpack_model_allocate(&model)) {
+    report_out_of_memory(env->console);
+    return kDecodeFailed;
   }
   FILE* in_file = fopen(source, "rb");
   if (in_file == nullptr) {
     sixpack_model_release(&model);
-    return 1;
+    return kDecodeFailed;
   }
-  FILE* out_file = open_destination(destination);
+  FILE* out_file = open_destination(env, destination);
   if (out_file == nullptr) {
     fclose(in_file);
     sixpack_model_release(&model);
-    return 1;
+    return kDecodeFailed;
   }
   FileInStream in;
   FileOutStream out;
   file_in_init(&in, in_file);
   file_out_init(&out, out_file);
-  int16_t status = expand_sixpack_stream(&in.in, &out.out, &model);
-  file_out_finish(&out);
-  fclose(out_file);
+  int16_t expanded = expand_sixpack_stream(env->console, &in.in, &out.out, &model);
+  close_destination(env, destination, out_file, &out);
   fclose(in_file);
   sixpack_model_release(&model);
-  if (status == kSixpackCutShort) {
-    console_error(" UNEXPECTED END OF FILE\n");
-    end_run_with_failure();
-  }
-  return status;
+  return decode_status(env->console, expanded);
 }

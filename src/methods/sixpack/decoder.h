@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "methods/sixpack/model.h"
-#include "methods/stream.h"
+#include "common/console.h"
+#include "common/stream.h"
+#include "methods/decode.h"
 
 // Bit input, most significant bit of each byte first. `in_bits` holds the
 // bits not yet taken, the next one in bit 63, and `in_bits_left` counts them.
@@ -84,10 +86,15 @@ constexpr int16_t kSixpackCutShort = 2;     // the input ended before the end sy
 // far as the bit buffer allows. On kSixpackCutShort, `out` holds every byte of
 // the symbols that were complete. Nothing is printed except the out-of-memory
 // line.
-int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model);
+int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
+                              SixpackModel* model);
 
-// The method-0 entry of decode_file. 0 success, 1 failure (out of memory is
-// reported; an unopenable source or destination is not). A stream cut short
-// prints " UNEXPECTED END OF FILE" on standard error and ends the run with
-// status 1, removing its temporaries and the partly written output.
-int16_t decode_sixpack(const char* source, const char* destination);
+// The method-0 core in the shape of the method table: the model allocated
+// here. 0 success; 1 out of memory (reported); a stream cut short prints
+// " UNEXPECTED END OF FILE" on standard error and gives kDecodeRunEnds.
+int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                              OutStream* out);
+
+// The method-0 entry of decode_file, with the results of sixpack_decode_stream;
+// an unopenable source or destination fails with 1 and no message.
+int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination);

@@ -3,8 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "driver/cleanup.h"
-#include "driver/console.h"
+#include "common/console.h"
 
 namespace {
 
@@ -24,19 +23,14 @@ const char kPrematureEnd[] = "Error: Premature EOF encountered in window code\n"
 const char kInvalidHeader[] = "Error: Invalid window stream header\n";
 const char kCopyTooLong[] = "Error: Window copy runs past the end of the data\n";
 
-int16_t fail(const char* line) {
-  console_write(line, strlen(line));
-  return 1;
+int16_t fail(const Console* console, const char* line) {
+  console_write(console, line, strlen(line));
+  return kDecodeFailed;
 }
 
 // A buffer of a 16-bit size; a size of 0 counts as memory refused.
-uint8_t* allocate_or_end(uint16_t size) {
-  uint8_t* buffer = size == 0 ? nullptr : static_cast<uint8_t*>(malloc(size));
-  if (buffer == nullptr) {
-    report_out_of_memory();
-    end_run_with_failure();
-  }
-  return buffer;
+uint8_t* allocate(uint16_t size) {
+  return size == 0 ? nullptr : static_cast<uint8_t*>(malloc(size));
 }
 
 inline int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -138,7 +132,8 @@ inline uint32_t read_token(WindowState* s, WindowCoding coding) {
   return code;
 }
 
-int16_t decode_tokens(WindowState* state, OutStream* out, int32_t total, WindowCoding coding) {
+int16_t decode_tokens(const Console* console, WindowState* state, OutStream* out, int32_t total,
+                      WindowCoding coding) {
   // The loop works on a copy of the state, kept in registers, and hands it back.
   WindowState s = *state;
   const char* failure = nullptr;
@@ -147,7 +142,7 @@ int16_t decode_tokens(WindowState* state, OutStream* out, int32_t total, WindowC
   while (remaining != 0) {
     if (remaining < mark) {
       mark -= kProgressStep;
-      show_progress(total - remaining, total);
+      show_progress(console, total - remaining, total);
     }
     uint32_t code = read_token(&s, coding);
     if (bits_past_end(&s.input)) {
@@ -170,14 +165,16 @@ int16_t decode_tokens(WindowState* state, OutStream* out, int32_t total, WindowC
     remaining -= s.copy_length;
   }
   *state = s;
-  return failure == nullptr ? 0 : fail(failure);
+  return failure == nullptr ? kDecodeDone : fail(console, failure);
 }
 
-int16_t decode_stream(BitReader* in, OutStream* out, WindowCoding coding) {
+int16_t decode_stream(const Console* console, BitReader* in, OutStream* out,
+                      WindowCoding coding) {
   uint32_t count = bits_read(in, kByteCountBits);
   WindowState state;
-  if (window_setup(&state, in, count, coding) != 0) return 1;
-  int16_t status = decode_tokens(&state, out, static_cast<int32_t>(count), coding);
+  int16_t setup = window_setup(console, &state, in, count, coding);
+  if (setup != kDecodeDone) return setup;
+  int16_t status = decode_tokens(console, &state, out, static_cast<int32_t>(count), coding);
   *in = state.input;
   window_release(&state);
   return status;
@@ -185,24 +182,29 @@ int16_t decode_stream(BitReader* in, OutStream* out, WindowCoding coding) {
 
 }  // namespace
 
-int16_t window_setup(WindowState* state, BitReader* input, uint32_t byte_count,
-                     WindowCoding coding) {
+int16_t window_setup(const Console* console, WindowState* state, BitReader* input,
+                     uint32_t byte_count, WindowCoding coding) {
   uint32_t position_bits = bits_read(input, kWidthFieldBits);
   uint32_t length_bits = bits_read(input, kWidthFieldBits);
-  if (bits_past_end(input)) return fail(kPrematureEnd);
+  if (bits_past_end(input)) return fail(console, kPrematureEnd);
   bool coded = coding == WindowCoding::kCoded;
   if (byte_count > kLargestByteCount || position_bits >= kWidthLimit ||
       length_bits >= kWidthLimit ||
       (coded && (position_bits < kCodedLeastWidth || position_bits > kCodedMostWidth)))
-    return fail(kInvalidHeader);
+    return fail(console, kInvalidHeader);
   uint16_t window_size = static_cast<uint16_t>((1u << position_bits) - (coded ? kLiteralCodes : 0));
   uint16_t copy_size = static_cast<uint16_t>(1u << length_bits);
   state->position_bits = static_cast<int32_t>(position_bits);
   state->length_bits = static_cast<int32_t>(length_bits);
   state->window_size = window_size;
   state->copy_size = copy_size;
-  state->window = allocate_or_end(window_size);
-  state->copy_buffer = allocate_or_end(copy_size);
+  state->window = allocate(window_size);
+  state->copy_buffer = state->window == nullptr ? nullptr : allocate(copy_size);
+  if (state->copy_buffer == nullptr) {
+    free(state->window);
+    report_out_of_memory(console);
+    return kDecodeRunEnds;
+  }
   state->write_pos = 0;
   state->copy_length = 0;
   state->input = *input;
@@ -215,18 +217,27 @@ void window_release(WindowState* state) {
   free(state->copy_buffer);
 }
 
-int16_t window_decode(BitReader* in, OutStream* out) {
-  return decode_stream(in, out, WindowCoding::kFlagged);
+int16_t window_decode(const Console* console, BitReader* in, OutStream* out) {
+  return decode_stream(console, in, out, WindowCoding::kFlagged);
 }
 
-int16_t coded_window_decode(BitReader* in, OutStream* out) {
-  return decode_stream(in, out, WindowCoding::kCoded);
+int16_t coded_window_decode(const Console* console, BitReader* in, OutStream* out) {
+  return decode_stream(console, in, out, WindowCoding::kCoded);
 }
 
-int16_t decode_window(const char* source, const char* destination) {
-  return decode_bit_file(source, destination, window_decode);
+int16_t window_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
+  return decode_bit_stream(console, in, out, window_decode);
 }
 
-int16_t decode_coded_window(const char* source, const char* destination) {
-  return decode_bit_file(source, destination, coded_window_decode);
+int16_t coded_window_decode_stream(const Console* console, InStream* in, int64_t,
+                                   OutStream* out) {
+  return decode_bit_stream(console, in, out, coded_window_decode);
+}
+
+int16_t decode_window(const FileEnv* env, const char* source, const char* destination) {
+  return decode_bit_file(env, source, destination, window_decode);
+}
+
+int16_t decode_coded_window(const FileEnv* env, const char* source, const char* destination) {
+  return decode_bit_file(env, source, destination, coded_window_decode);
 }

@@ -18,7 +18,7 @@
 #include <stdint.h>
 
 #include "methods/bit_file.h"
-#include "methods/stream.h"
+#include "common/stream.h"
 
 enum class WindowCoding : uint8_t {
   kFlagged,  // method 3
@@ -43,10 +43,10 @@ struct WindowState {
 // input ("Error: Premature EOF encountered in window code\n") or is out of
 // range ("Error: Invalid window stream header\n"), with nothing allocated; 0
 // when ready. Sizes are 16-bit, so widths from 16 to 31 (and P = 8 in method 6)
-// give 0 bytes, which no allocation grants: out of memory ends the run through
-// end_run_with_failure() after "Error: Out of memory\n".
-int16_t window_setup(WindowState* state, BitReader* input, uint32_t byte_count,
-                     WindowCoding coding);
+// give 0 bytes, which no allocation grants: out of memory prints "Error: Out
+// of memory\n" and gives kDecodeRunEnds, nothing left allocated.
+int16_t window_setup(const Console* console, WindowState* state, BitReader* input,
+                     uint32_t byte_count, WindowCoding coding);
 
 inline void window_put(WindowState* state, uint8_t byte) {
   state->window[state->write_pos] = byte;
@@ -60,9 +60,15 @@ void window_release(WindowState* state);
 // input ("Error: Premature EOF encountered in window code\n"), or a copy longer
 // than the bytes still to produce ("Error: Window copy runs past the end of the
 // data\n"); that token is not written, what came before stays in `out`.
-int16_t window_decode(BitReader* in, OutStream* out);
-int16_t coded_window_decode(BitReader* in, OutStream* out);
+// kDecodeRunEnds when the buffers cannot be allocated.
+int16_t window_decode(const Console* console, BitReader* in, OutStream* out);
+int16_t coded_window_decode(const Console* console, BitReader* in, OutStream* out);
+// The same over any input, in the shape of the method table.
+int16_t window_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                             OutStream* out);
+int16_t coded_window_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                   OutStream* out);
 
 // Decoder entries of the registry (see decode_bit_file for the opening failures).
-int16_t decode_window(const char* source, const char* destination);
-int16_t decode_coded_window(const char* source, const char* destination);
+int16_t decode_window(const FileEnv* env, const char* source, const char* destination);
+int16_t decode_coded_window(const FileEnv* env, const char* source, const char* destination);

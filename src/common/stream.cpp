@@ -1,5 +1,6 @@
-#include "methods/stream.h"
+#include "common/stream.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,6 +27,38 @@ void stream_fill(OutStream* out, uint8_t byte, size_t count) {
   }
 }
 
+size_t stream_read(InStream* in, uint8_t* data, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    if (in->next == in->end && !in->refill(in)) break;
+    size_t have = static_cast<size_t>(in->end - in->next);
+    size_t n = count - done < have ? count - done : have;
+    memcpy(data + done, in->next, n);
+    in->next += n;
+    done += n;
+  }
+  return done;
+}
+
+bool stream_skip(InStream* in, int64_t count) {
+  int64_t buffered = in->end - in->next;
+  if (count <= buffered) {
+    in->next += count;
+    return true;
+  }
+  count -= buffered;
+  in->next = in->end;
+  if (in->seek != nullptr) return in->seek(in, count);
+  while (count > 0) {
+    if (!in->refill(in)) return true;  // the end: nothing more to pass over
+    int64_t have = in->end - in->next;
+    int64_t n = count < have ? count : have;
+    in->next += n;
+    count -= n;
+  }
+  return true;
+}
+
 // --- File streams ---
 
 static bool file_refill(InStream* in) {
@@ -36,18 +69,27 @@ static bool file_refill(InStream* in) {
   return n > 0;
 }
 
+static bool file_seek(InStream* in, int64_t count) {
+  FileInStream* s = static_cast<FileInStream*>(in->context);
+  return fseeko(s->file, static_cast<off_t>(count), SEEK_CUR) == 0;
+}
+
 void file_in_init(FileInStream* stream, FILE* file) {
   stream->file = file;
   stream->in.next = stream->buffer;
   stream->in.end = stream->buffer;
   stream->in.refill = file_refill;
   stream->in.context = stream;
+  stream->in.seek = file_seek;
 }
 
 static void file_drain(OutStream* out) {
   FileOutStream* s = static_cast<FileOutStream*>(out->context);
   size_t n = static_cast<size_t>(out->next - s->buffer);
-  if (n > 0 && fwrite(s->buffer, 1, n, s->file) != n) s->write_failed = true;
+  if (n > 0 && !s->write_failed && fwrite(s->buffer, 1, n, s->file) != n) {
+    s->write_failed = true;
+    s->write_error = errno;
+  }
   out->next = s->buffer;
   out->end = s->buffer + sizeof s->buffer;
 }
@@ -55,13 +97,17 @@ static void file_drain(OutStream* out) {
 void file_out_init(FileOutStream* stream, FILE* file) {
   stream->file = file;
   stream->write_failed = false;
+  stream->write_error = 0;
   stream->out.next = stream->buffer;
   stream->out.end = stream->buffer + sizeof stream->buffer;
   stream->out.drain = file_drain;
   stream->out.context = stream;
 }
 
-void file_out_finish(FileOutStream* stream) { file_drain(&stream->out); }
+bool file_out_finish(FileOutStream* stream) {
+  file_drain(&stream->out);
+  return !stream->write_failed;
+}
 
 // --- Memory streams ---
 
@@ -72,6 +118,7 @@ void memory_in_init(MemoryInStream* stream, const uint8_t* data, size_t size) {
   stream->in.end = data + size;
   stream->in.refill = memory_refill;
   stream->in.context = stream;
+  stream->in.seek = nullptr;
 }
 
 static void memory_drain(OutStream* out) {

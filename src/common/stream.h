@@ -1,6 +1,6 @@
-// Byte streams that the codecs read and write. A codec core works on these so
-// that the path-level decoder entries, the tests, the benchmarks and the fuzzers
-// can all drive it: from a file, or in memory.
+// Byte streams that the codecs, the checksum and the archive reader work on, so
+// that the program's file entries, the CLI, the tests, the benchmarks and the
+// fuzzers can all drive them: from a file, or in memory.
 #pragma once
 
 #include <stddef.h>
@@ -10,11 +10,15 @@
 // Buffered input. Hot loops read `next` up to `end` directly and call `refill`
 // only when the buffer is used up. refill returns false at the end of the input
 // (a read error counts as the end); otherwise next < end afterwards.
+// `seek`, where the input has one, moves on by `count` bytes past the
+// buffered ones without reading them (false when that fails); nullptr means
+// stream_skip reads them and drops them.
 struct InStream {
   const uint8_t* next;
   const uint8_t* end;
   bool (*refill)(InStream* in);
   void* context;
+  bool (*seek)(InStream* in, int64_t count);
 };
 
 // Next byte 0..255, or -1 at the end of the input.
@@ -22,11 +26,16 @@ inline int stream_get(InStream* in) {
   if (in->next == in->end && !in->refill(in)) return -1;
   return *in->next++;
 }
+// Up to `count` bytes into `data`; fewer only at the end of the input.
+size_t stream_read(InStream* in, uint8_t* data, size_t count);
+// Moves on by `count` bytes (count >= 0). False when the input cannot seek
+// that far; passing the end of a seekable input is no failure (as with fseek).
+bool stream_skip(InStream* in, int64_t count);
 
 // Buffered output. `next` up to `end` is free room; `drain` hands the buffered
 // bytes on (to a file, to memory, or away past a memory sink's limit) and always
-// leaves room again. Write failures never reach the codec, as the decoders do
-// not act on them; a file sink remembers them.
+// leaves room again. Write failures never reach the codec: a sink remembers
+// them, and its finish reports them to whoever set the sink up.
 struct OutStream {
   uint8_t* next;
   uint8_t* end;
@@ -51,15 +60,18 @@ struct FileInStream {
 };
 void file_in_init(FileInStream* stream, FILE* file);
 
+// After a failed write the stream writes nothing more: a full disk stays full.
 struct FileOutStream {
   OutStream out;
   FILE* file;
   bool write_failed;
+  int write_error;  // errno of the failed write
   uint8_t buffer[kFileStreamBuffer];
 };
 void file_out_init(FileOutStream* stream, FILE* file);
-// Hands the buffered bytes to the file; the caller closes it.
-void file_out_finish(FileOutStream* stream);
+// Hands the buffered bytes to the file; the caller closes it. False when any
+// write to the file failed.
+bool file_out_finish(FileOutStream* stream);
 
 // --- Memory streams. ---
 struct MemoryInStream {

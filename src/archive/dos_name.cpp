@@ -1,4 +1,4 @@
-#include "driver/dos_path.h"
+#include "archive/dos_name.h"
 
 #include <string.h>
 

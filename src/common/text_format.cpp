@@ -1,4 +1,4 @@
-#include "driver/format.h"
+#include "common/text_format.h"
 
 #include <string.h>
 

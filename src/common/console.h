@@ -1,0 +1,46 @@
+// The console: every line the system prints, the decoders' own lines included,
+// goes through a Console, so that each front end decides where it lands (the
+// program's standard output, a test's capture, the CLI's per-member reason).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct Console {
+  // stream: 1 = standard output, 2 = standard error.
+  void (*write)(void* context, int stream, const char* text, size_t length);
+  void (*flush)(void* context);
+  // One key press: its first byte, or -1 when there is none (end of input),
+  // which answers like Enter. nullptr: no keys at all.
+  int (*read_key)(void* context);
+  // A decoder's progress mark. nullptr: the mark is printed as text (below).
+  void (*progress)(void* context, int32_t done, int32_t total);
+  void* context;
+};
+
+// Standard output and standard error through stdio; no keys.
+Console stdio_console();
+// Drops everything.
+Console silent_console();
+
+// Raw output to standard output, not flushed.
+void console_write(const Console* console, const char* text, size_t length);
+// Formatted output (the conversions of text_format.h) to standard output, not flushed.
+void console_printf(const Console* console, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void console_flush(const Console* console);
+// A line for standard error; standard output is flushed first so that the
+// console shows lines in the order they were produced.
+void console_error(const Console* console, const char* text);
+
+// The text unchanged, then a flush.
+void print_message(const Console* console, const char* text);
+// "Error: <text>\n", not flushed.
+void report_error(const Console* console, const char* text);
+void report_out_of_memory(const Console* console);
+// "Error: Can't open <path> for read|write\n"; for_read nonzero means read.
+void report_open_failure(const Console* console, const char* path, int16_t for_read);
+// The decoders' own line: "Error: file <path> cannot be opened for read|write\n".
+void report_decoder_open_failure(const Console* console, const char* path, int16_t for_read);
+// "\r[done/1024/total/1024]" with fields of 4, then a flush (or the progress hook).
+void show_progress(const Console* console, int32_t done, int32_t total);

@@ -1,0 +1,10 @@
+// Small file helpers that every layer may use.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+// Size of an open file in bytes; its position is kept. -1 when it cannot be told.
+int64_t stream_size(FILE* file);
+// Size of the file at `path`; 0 when it cannot be opened.
+int64_t file_size(const char* path);

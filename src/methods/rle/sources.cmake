@@ -1,5 +1,0 @@
-# Files of this directory: decode side, then encode side.
-list(APPEND TOVRA_DECODE_SOURCES
-  src/methods/rle/rle_decoder.cpp)
-list(APPEND TOVRA_ENCODE_SOURCES
-  src/methods/rle/rle_encoder.cpp)

@@ -1,0 +1,312 @@
+// `tovra extract FILE [PATTERN...]`: each selected member decoded into an
+// exclusive temporary in the target directory, checked as it is written, and
+// renamed into place only when every check passed. A damaged body or a failed
+// member never hides the good ones, and nothing of a failed member is left.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+#include "archive/checksum.h"
+#include "tovra/archive_commands.h"
+#include "tovra/cli.h"
+#include "tovra/cli_signals.h"
+#include "tovra/commands.h"
+#include "tovra/input.h"
+#include "tovra/member_check.h"
+#include "tovra/members.h"
+#include "tovra/ordered_jobs.h"
+#include "tovra/overwrite_question.h"
+#include "tovra/progress.h"
+
+namespace {
+
+// What a job made of a member: a verified temporary to rename into place, a
+// failure, or nothing (the member was not to be decoded).
+struct Written {
+  MemberEntry entry;
+  std::string name;  // the output name
+  bool decoded = false;
+  MemberCheck check;
+  std::string temporary;  // its name in the target directory, "" when none
+  int slot = -1;          // its signal-cleanup slot
+  int write_error = 0;    // errno when writing it failed
+};
+
+// Creates an exclusive temporary in the directory; its name, or "" with
+// errno set.
+std::string create_temporary(int directory, int* fd) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string temp = ".tovra-" + std::to_string(getpid()) + "-" +
+                       std::to_string(counter.fetch_add(1)) + ".part";
+    *fd = openat(directory, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 0666);
+    if (*fd >= 0) return temp;
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
+// Decodes the member into a temporary of the target directory.
+Written write_member(int directory, const MemberEntry& entry, const std::string& name,
+                     InStream* data) {
+  Written w{entry, name};
+  w.decoded = true;
+  int fd;
+  w.temporary = create_temporary(directory, &fd);
+  if (w.temporary.empty()) {
+    w.write_error = errno;
+    return w;
+  }
+  w.slot = track_temporary(directory, w.temporary.c_str());
+  FILE* file = fdopen(fd, "wb");
+  auto writer = std::make_unique<FileOutStream>();
+  file_out_init(writer.get(), file);
+  w.check = check_member(entry.fields, data, &writer->out);
+  bool written = file_out_finish(writer.get());
+  int error = writer->write_error;
+  if (written && fflush(file) != 0) written = false, error = errno;
+  if (fclose(file) != 0 && written) written = false, error = errno;
+  if (!written) w.write_error = error != 0 ? error : EIO;
+  if (!written || !w.check.ok) {
+    unlinkat(directory, w.temporary.c_str(), 0);
+    release_temporary(w.slot);
+    w.temporary.clear();
+  }
+  return w;
+}
+
+// Streams the member to standard output as it is decoded.
+Written print_member(const MemberEntry& entry, const std::string& name, InStream* data,
+                     FILE* out) {
+  Written w{entry, name};
+  w.decoded = true;
+  auto writer = std::make_unique<FileOutStream>();
+  file_out_init(writer.get(), out);
+  w.check = check_member(entry.fields, data, &writer->out);
+  if (!file_out_finish(writer.get()) || fflush(out) != 0)
+    w.write_error = writer->write_error != 0 ? writer->write_error : errno;
+  return w;
+}
+
+bool unverifiable(const MemberFields& f) {
+  return f.check_stored == 0 && (f.is_stored() || f.check_content == 0);
+}
+
+class Extraction {
+ public:
+  Extraction(const ExtractOptions& options, FILE* out) : options_(options), out_(out) {}
+  ~Extraction() {
+    if (directory_ >= 0) close(directory_);
+  }
+  int run();
+
+ private:
+  bool open_directory();
+  // A line about one member, on the output (standard error with -c).
+  void say(const std::string& line);
+  void finish_member(Written w);
+  void replace(Written* w);
+
+  const ExtractOptions& options_;
+  FILE* out_;
+  ArchiveInput input_;
+  int directory_ = -1;
+  Overwrite overwrite_ = Overwrite::kAsk;
+  std::unique_ptr<OverwriteQuestion> question_;
+  bool body_failed_ = false;
+  bool failed_ = false;
+  bool stopped_ = false;  // a write failed: the disk stays full, nothing more is written
+  int64_t kept_ = 0;
+  int64_t selected_ = 0;
+};
+
+bool Extraction::open_directory() {
+  const std::string& dir = options_.directory;
+  // Created with its parents when missing.
+  for (size_t at = 1; at <= dir.size(); ++at) {
+    if (at != dir.size() && dir[at] != '/') continue;
+    std::string part = dir.substr(0, at);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      cli_error("extract", part + ": " + error_text(errno));
+      return false;
+    }
+  }
+  directory_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0) {
+    cli_error("extract", dir + ": " + error_text(errno));
+    return false;
+  }
+  return true;
+}
+
+void Extraction::say(const std::string& line) {
+  if (options_.to_stdout) {
+    cli_error("extract", line);
+  } else {
+    fprintf(out_, "%s\n", line.c_str());
+  }
+}
+
+// Puts a verified temporary in place of what stands at the name, never
+// through it: a link is replaced, a directory, FIFO or device refused.
+void Extraction::replace(Written* w) {
+  std::string shown = display_text(w->name);
+  struct stat info;
+  bool exists = fstatat(directory_, w->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    say("FAILED " + shown + ": " +
+        (S_ISDIR(info.st_mode) ? "a directory stands at that name"
+                               : "a special file (FIFO, socket or device) stands at that name"));
+    failed_ = true;
+    return;
+  }
+  if (exists && info.st_dev == input_.device && info.st_ino == input_.inode) {
+    say("FAILED " + shown + ": it would replace the archive being read");
+    failed_ = true;
+    return;
+  }
+  if (exists) {
+    Overwrite answer = overwrite_;
+    if (answer == Overwrite::kAsk) answer = question_->ask(shown);
+    if (question_ != nullptr && question_->all()) overwrite_ = Overwrite::kAlways;
+    if (question_ != nullptr && question_->none()) overwrite_ = Overwrite::kNever;
+    if (answer != Overwrite::kAlways) {
+      ++kept_;
+      if (!options_.quiet) say("kept " + shown + " (it exists)");
+      return;
+    }
+  }
+  if (renameat(directory_, w->temporary.c_str(), directory_, w->name.c_str()) != 0) {
+    cli_error("extract", options_.directory + "/" + shown + ": " + error_text(errno));
+    failed_ = true;
+    return;
+  }
+  release_temporary(w->slot);
+  w->temporary.clear();
+  if (!options_.quiet) say("extracted " + shown);
+}
+
+void Extraction::finish_member(Written w) {
+  std::string shown = display_text(w.name);
+  if (w.write_error != 0) {
+    std::string where = options_.to_stdout ? std::string("standard output")
+                                           : options_.directory + "/" + shown;
+    cli_error("extract", where + ": " + error_text(w.write_error));
+    failed_ = true;
+    stopped_ = true;
+  } else if (!w.check.ok) {
+    say("FAILED " + shown + ": " + w.check.reason);
+    failed_ = true;
+  } else if (!options_.to_stdout) {
+    replace(&w);
+  }
+  if (!w.temporary.empty()) {
+    unlinkat(directory_, w.temporary.c_str(), 0);
+    release_temporary(w.slot);
+  }
+}
+
+int Extraction::run() {
+  if (int code = open_archive_input("extract", options_.file, &input_)) return code;
+  if (!options_.to_stdout && !open_directory()) return kExitFailed;
+  overwrite_ = options_.overwrite;
+  if (overwrite_ == Overwrite::kAsk && !options_.to_stdout) {
+    question_ = OverwriteQuestion::open_terminal();
+    if (question_ == nullptr) overwrite_ = Overwrite::kNever;  // no terminal: nothing is replaced
+  }
+  body_failed_ = body_checksum_fails(input_);
+  if (body_failed_)
+    cli_error("extract", input_.name +
+                             ": the body checksum does not match; members that cannot be "
+                             "verified by checksums of their own are not extracted (--force "
+                             "extracts them)");
+
+  ProgressLine progress(options_.quiet || options_.to_stdout,
+                        static_cast<uint64_t>(input_.body_size()));
+  MemberWalker walker(input_);
+  bool parallel = walker.random_access() && !options_.to_stdout;
+  OrderedJobs<Written> jobs(parallel ? thread_count(options_.jobs) : 1);
+  uint64_t done = 0;
+  std::string at_work;
+  auto take = [&] {
+    Written w = jobs.take([&] { progress.set(done, at_work); });
+    progress.clear();
+    done = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
+                                 input_.extent.body_begin);
+    at_work = display_text(w.name);
+    if (!stopped_) finish_member(std::move(w));
+    progress.set(done, at_work);
+  };
+
+  MemberEntry entry;
+  while (!stopped_ && walker.next(&entry)) {
+    std::string name = output_file_name(entry.dos_name, options_.names, options_.lowercase);
+    std::string as_listed = output_file_name(entry.dos_name, NameEncoding::kAuto, false);
+    if (!matches_any(options_.patterns, as_listed, entry.stored_name)) continue;
+    if (!options_.excludes.empty() && matches_any(options_.excludes, as_listed, entry.stored_name))
+      continue;
+    ++selected_;
+    if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
+      progress.clear();
+      say("FAILED " + display_text(entry.stored_name) + ": it gives no file name to extract as");
+      failed_ = true;
+      continue;
+    }
+    if (body_failed_ && unverifiable(entry.fields) && !options_.force) {
+      progress.clear();
+      say("skipped " + display_text(name) +
+          ": it has no checksum of its own and the body checksum does not match");
+      failed_ = true;
+      continue;
+    }
+    if (options_.to_stdout) {
+      jobs.submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
+    } else if (parallel) {
+      int dir = directory_;
+      jobs.submit([&input = input_, dir, entry, name] {
+        std::unique_ptr<RangeInStream> data = member_range(input, entry);
+        return write_member(dir, entry, name, &data->in);
+      });
+    } else {
+      int dir = directory_;
+      jobs.submit([&walker, dir, entry, name] {
+        return write_member(dir, entry, name, walker.data());
+      });
+    }
+    while (jobs.pending_count() >= jobs.window()) take();
+  }
+  while (jobs.pending()) take();
+  progress.clear();
+
+  std::string reason;
+  if (!walker.damage().empty()) {
+    cli_error("extract", input_.name + ": " + walker.damage());
+    failed_ = true;
+  }
+  if (!walker.finish(&reason)) {
+    cli_error("extract", input_.name + ": the solid body does not decode: " + reason);
+    failed_ = true;
+  }
+  if (kept_ > 0 && !options_.quiet && options_.overwrite == Overwrite::kAsk && question_ == nullptr)
+    cli_error("extract", std::to_string(kept_) + " existing file" + (kept_ == 1 ? "" : "s") +
+                             " kept; -o overwrites existing files");
+  if (selected_ == 0 && !stopped_) {
+    cli_error("extract", input_.name + ": " +
+                             (options_.patterns.empty() ? "no members found" : "no member matches"));
+    return kExitFailed;
+  }
+  return failed_ || body_failed_ ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+int run_extract(const ExtractOptions& options, FILE* out) {
+  Extraction extraction(options, out);
+  return extraction.run();
+}

@@ -1,0 +1,34 @@
+// Member names as people see them and as files on a modern system are
+// named: archives made on DOS hold code page 437 bytes, newer ones UTF-8.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+enum class NameEncoding : uint8_t {
+  kAuto,   // UTF-8 when the bytes are valid UTF-8, else code page 437
+  kUtf8,   // UTF-8; bytes that are not valid UTF-8 become U+FFFD
+  kCp437,  // every byte above 127 read as code page 437
+  kRaw,    // the bytes as they are
+};
+
+bool is_valid_utf8(const std::string& bytes);
+// The code page 437 bytes as UTF-8 (bytes below 128 unchanged).
+std::string cp437_to_utf8(const std::string& bytes);
+// The UTF-8 text in code page 437; false when a character has no form there.
+bool utf8_to_cp437(const std::string& text, std::string* out);
+
+// A name or comment for a terminal, a pipe or a log: valid UTF-8 stays, other
+// bytes are read as code page 437, and control bytes are shown escaped
+// (\n \r \t \\ \xNN), never raw. `keep_newlines` leaves line ends as they are
+// (a comment's lines).
+std::string display_text(const std::string& bytes, bool keep_newlines = false);
+
+// The name to write a member's output under, from the DOS name the program
+// would write (`dos_name`): in the encoding asked for, and in lower case when
+// `lowercase` and the name has no lower-case letter (an all-capital DOS name).
+std::string output_file_name(const std::string& dos_name, NameEncoding encoding, bool lowercase);
+
+// Lower-case hex of the bytes.
+std::string hex_bytes(const std::string& bytes);

@@ -1,0 +1,84 @@
+// Jobs run on several threads whose results are taken in the order they were
+// submitted, so that what a command prints and decides stays in archive
+// order, the same for any number of threads. With one thread a job runs at
+// once, in the caller's thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+template <typename Result>
+class OrderedJobs {
+ public:
+  explicit OrderedJobs(unsigned threads) {
+    for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  }
+  ~OrderedJobs() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  OrderedJobs(const OrderedJobs&) = delete;
+  OrderedJobs& operator=(const OrderedJobs&) = delete;
+
+  // How many results may wait before the caller should take one: enough to
+  // keep every thread busy, few enough to bound memory.
+  size_t window() const { return workers_.empty() ? 1 : 2 * workers_.size(); }
+
+  void submit(std::function<Result()> job) {
+    std::packaged_task<Result()> task(std::move(job));
+    results_.push_back(task.get_future());
+    if (workers_.empty()) {
+      task();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+  bool pending() const { return !results_.empty(); }
+  size_t pending_count() const { return results_.size(); }
+  // The oldest result not yet taken; `wait_step` runs while it is not ready.
+  Result take(const std::function<void()>& wait_step = {}) {
+    std::future<Result>& front = results_.front();
+    if (wait_step)
+      while (front.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        wait_step();
+    Result r = front.get();
+    results_.pop_front();
+    return r;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::packaged_task<Result()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<Result()>> queue_;
+  std::deque<std::future<Result>> results_;
+  bool stopping_ = false;
+};

@@ -1,0 +1,92 @@
+// `tovra test FILE [PATTERN...]`: every selected member decoded into a
+// checksumming sink, in memory, writing nothing anywhere.
+#include <memory>
+
+#include "tovra/archive_commands.h"
+#include "tovra/cli.h"
+#include "tovra/commands.h"
+#include "tovra/input.h"
+#include "tovra/member_check.h"
+#include "tovra/members.h"
+#include "tovra/ordered_jobs.h"
+#include "tovra/progress.h"
+
+namespace {
+
+struct Tested {
+  MemberEntry entry;
+  MemberCheck check;
+};
+
+std::string shown_name(const MemberEntry& entry) {
+  return display_text(output_file_name(entry.dos_name, NameEncoding::kAuto, false));
+}
+
+}  // namespace
+
+int run_test(const TestOptions& options, FILE* out) {
+  ArchiveInput input;
+  if (int code = open_archive_input("test", options.file, &input)) return code;
+  int failed = 0;  // members
+  bool damaged = false;  // the body or the library
+  int64_t tested = 0;
+  if (body_checksum_fails(input)) {
+    fprintf(out, "FAILED (body): the body checksum does not match\n");
+    damaged = true;
+  }
+  ProgressLine progress(options.quiet, static_cast<uint64_t>(input.body_size()));
+  MemberWalker walker(input);
+  unsigned threads = walker.random_access() ? thread_count(options.jobs) : 1;
+  OrderedJobs<Tested> jobs(threads);
+  auto report = [&](const Tested& t) {
+    progress.clear();
+    ++tested;
+    if (!t.check.ok) ++failed;
+    if (t.check.ok && options.quiet) return;
+    std::string line = t.check.ok ? "ok     " + shown_name(t.entry)
+                                  : "FAILED " + shown_name(t.entry) + ": " + t.check.reason;
+    fprintf(out, "%s\n", line.c_str());
+    progress.set(static_cast<uint64_t>(t.entry.data_offset - input.extent.body_begin),
+                 shown_name(t.entry));
+  };
+  auto take = [&] {
+    report(jobs.take([&] { progress.set(0, ""); }));
+  };
+
+  MemberEntry entry;
+  while (walker.next(&entry)) {
+    if (!matches_any(options.patterns, output_file_name(entry.dos_name, NameEncoding::kAuto, false),
+                     entry.stored_name))
+      continue;
+    if (walker.random_access()) {
+      jobs.submit([&input, entry] {
+        std::unique_ptr<RangeInStream> data = member_range(input, entry);
+        return Tested{entry, check_member(entry.fields, &data->in, nullptr)};
+      });
+    } else {
+      jobs.submit([&walker, entry] {
+        return Tested{entry, check_member(entry.fields, walker.data(), nullptr)};
+      });
+    }
+    while (jobs.pending() && jobs.pending_count() >= jobs.window()) take();
+  }
+  while (jobs.pending()) take();
+  progress.clear();
+  std::string reason;
+  if (!walker.damage().empty()) {
+    fprintf(out, "FAILED (library): %s\n", walker.damage().c_str());
+    damaged = true;
+  }
+  if (!walker.finish(&reason)) {
+    fprintf(out, "FAILED (solid body): %s\n", reason.c_str());
+    damaged = true;
+  }
+  fprintf(out, "%lld member%s tested, %d failed\n", static_cast<long long>(tested),
+          tested == 1 ? "" : "s", failed);
+  if (tested == 0) {
+    cli_error("test", input.name + ": " +
+                          (options.patterns.empty() ? "no members found" : "no member matches"));
+    return kExitFailed;
+  }
+  return failed == 0 && !damaged ? kExitOk : kExitFailed;
+}
