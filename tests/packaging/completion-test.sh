@@ -14,8 +14,8 @@ fi
 # shellcheck disable=SC1090
 source "$script" || { echo "cannot load $script"; exit 1; }
 
-spec=$(complete -p tovra 2>/dev/null) || { echo "no completion registered for tovra"; exit 1; }
-[[ $spec == *"-F _tovra "* ]] || { echo "unexpected completion: $spec"; exit 1; }
+registered=$(complete -p tovra 2>/dev/null) || { echo "no completion registered for tovra"; exit 1; }
+[[ $registered == *"-F _tovra "* ]] || { echo "unexpected completion: $registered"; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
