@@ -48,6 +48,9 @@ class Terminal {
   // prompt shows before that: a key is typed again until `response` shows.
   bool answer(const std::string& key, const std::string& response) {
     for (int attempt = 0; attempt < 10; ++attempt) {
+      // A key typed before the program has turned echo off would be echoed by
+      // the terminal itself, in front of the answer word.
+      if (!wait_key_mode()) return false;
       type(key);
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       while (std::chrono::steady_clock::now() < deadline) {
@@ -69,6 +72,17 @@ class Terminal {
   const std::string& screen() const { return screen_; }
 
  private:
+  // True once the terminal has echo and canonical input off (the program is
+  // about to read a key), false after 10 s or when the program has ended.
+  bool wait_key_mode() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      termios mode;
+      if (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0) return true;
+      if (!read_some(1)) return false;
+    }
+    return false;
+  }
   // False once the terminal is closed.
   bool read_some(int timeout_ms) {
     pollfd fd = {master_, POLLIN, 0};

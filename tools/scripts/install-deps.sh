@@ -1,20 +1,43 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for building and testing tovra;
-# does nothing when everything is there.
+# Installs what a fresh Debian machine lacks for building, testing and
+# packaging tovra; does nothing when everything is there. Says what it found
+# and what it installed.
 set -euo pipefail
+found=()
 missing=()
-command -v musl-gcc >/dev/null || missing+=(musl-tools)
-[ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
-command -v ninja >/dev/null || missing+=(ninja-build)
-command -v cmake >/dev/null || missing+=(cmake)
-command -v g++ >/dev/null || missing+=(g++)
-[ -d /usr/include/gtest ] || missing+=(libgtest-dev)
-[ -d /usr/include/gmock ] || missing+=(libgmock-dev)
-[ -d /usr/include/benchmark ] || missing+=(libbenchmark-dev)
+# need PACKAGE TEST...: PACKAGE is found when the test command succeeds.
+need() {
+  local package=$1
+  shift
+  if "$@" >/dev/null 2>&1; then
+    found+=("$package")
+  else
+    missing+=("$package")
+  fi
+}
+need musl-tools command -v musl-gcc
+need libcli11-dev test -f /usr/include/CLI/CLI.hpp
+need ninja-build command -v ninja
+need cmake command -v cmake
+need g++ command -v g++
+need libgtest-dev test -d /usr/include/gtest
+need libgmock-dev test -d /usr/include/gmock
+need libbenchmark-dev test -d /usr/include/benchmark
+# Packaging and documents: the manual page lint, CPack's DEB generator with
+# dpkg-shlibdeps, the completion test, gzip for the manual pages.
+need mandoc command -v mandoc
+need dpkg-dev command -v dpkg-shlibdeps
+need bash-completion test -f /usr/share/bash-completion/bash_completion
+need gzip command -v gzip
+
+echo "Found: ${found[*]:-nothing}"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  echo "Installed: ${missing[*]}"
+else
+  echo "Installed: nothing (everything was there)"
 fi

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Loads the bash completion of tovra (after bash-completion itself, when a path
+# to it is given) and asks it for the words of a few command lines, as bash
+# does at a Tab: COMP_WORDS and COMP_CWORD set, then the function called.
+# usage: completion-test.sh COMPLETION_SCRIPT [BASH_COMPLETION_SCRIPT]
+set -uo pipefail
+script=${1:?usage: completion-test.sh COMPLETION_SCRIPT [BASH_COMPLETION_SCRIPT]}
+helpers=${2:-}
+
+if [[ -n $helpers ]]; then
+    # shellcheck disable=SC1090
+    source "$helpers" || { echo "cannot load $helpers"; exit 1; }
+fi
+# shellcheck disable=SC1090
+source "$script" || { echo "cannot load $script"; exit 1; }
+
+registered=$(complete -p tovra 2>/dev/null) || { echo "no completion registered for tovra"; exit 1; }
+[[ $registered == *"-F _tovra "* ]] || { echo "unexpected completion: $registered"; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+touch alpha.sfx beta.txt
+mkdir gamma
+
+failures=0
+passes=0
+
+# complete LINE: the words of LINE, the last one (possibly empty) under the cursor.
+complete_line() {
+    local line=$1
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _tovra tovra "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# expect LINE WORDS: the completion of LINE is exactly WORDS (sorted, blank-separated).
+expect() {
+    local line=$1 want
+    want=$(printf '%s\n' $2 | sort | tr '\n' ' ' | sed 's/ $//')
+    local got
+    got=$(complete_line "$line")
+    if [[ $got == "$want" ]]; then
+        passes=$((passes + 1))
+    else
+        failures=$((failures + 1))
+        printf 'FAIL: "%s"\n  want: %s\n  got:  %s\n' "$line" "$want" "$got"
+    fi
+}
+
+expect "tovra " "list test extract info pack decode encode help"
+expect "tovra e" "extract encode"
+expect "tovra --" "--help --version"
+expect "tovra help " "list test extract info pack decode encode help"
+expect "tovra help ex" "extract"
+expect "tovra list -" "-v -1 -0 --json --test -h --help"
+expect "tovra test -" "-q -j -h --help"
+expect "tovra extract --n" "--names"
+expect "tovra extract --names " "utf8 cp437 raw"
+expect "tovra pack --names " "utf8 cp437"
+expect "tovra pack --method " "stored sixpack rle1 rle2 auto"
+expect "tovra pack --solid " "sixpack rle1 rle2"
+expect "tovra pack --comment-" "--comment-file --comment-raw"
+expect "tovra pack --a" "--archive-only"
+expect "tovra decode " "stored sixpack rle1 rle2 window history literal-history coded-window analyze"
+expect "tovra encode s" "stored sixpack"
+expect "tovra decode sixpack al" "alpha.sfx"
+expect "tovra decode sixpack alpha.sfx b" "beta.txt"
+expect "tovra decode sixpack alpha.sfx beta.txt " ""
+expect "tovra list al" "alpha.sfx"
+expect "tovra extract -d g" "gamma"
+expect "tovra extract -j " ""
+expect "tovra extract -x " ""
+expect "tovra info b" "beta.txt"
+
+echo "$passes passed, $failures failed"
+[[ $failures -eq 0 ]]

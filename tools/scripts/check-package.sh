@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a configured and built tree, shows its control
+# fields and contents, unpacks it into a scratch root and runs the programs
+# from there: the version (or, while the CLI has no --version, its help) and
+# a pack/extract round trip through a self-extracting file.
+# usage: check-package.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+
+fail() {
+  echo "check-package: $*" >&2
+  exit 1
+}
+
+cd "$build"
+rm -f tovra_*.deb
+cpack -G DEB
+debs=(tovra_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one tovra_*.deb in $build, found: ${debs[*]}"
+deb=$build/${debs[0]}
+
+echo "== $deb"
+dpkg-deb -I "$deb"
+echo "== contents"
+dpkg-deb -c "$deb"
+
+version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description field"
+# dpkg-shlibdeps found the C library that tovra links.
+case $depends in
+  *libc6*) ;;
+  *) fail "Depends does not name libc6: '$depends'" ;;
+esac
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+for f in usr/bin/tovra usr/bin/tovra-sfx \
+         usr/share/man/man1/tovra.1.gz usr/share/man/man1/tovra-sfx.1.gz \
+         usr/share/bash-completion/completions/tovra \
+         usr/share/doc/tovra/README.md usr/share/doc/tovra/LICENSE usr/share/doc/tovra/copyright; do
+  [ -f "$root/$f" ] || fail "missing from the package: /$f"
+done
+[ -x "$root/usr/bin/tovra" ] && [ -x "$root/usr/bin/tovra-sfx" ] || fail "programs not executable"
+
+tovra=$root/usr/bin/tovra
+echo "== $tovra --version"
+if "$tovra" --version >"$scratch/version.txt" 2>&1; then
+  cat "$scratch/version.txt"
+  grep -qF "$version" "$scratch/version.txt" || fail "tovra --version does not print the package version $version"
+else
+  # The CLI does not have --version yet: its help must work instead.
+  echo "(tovra --version is not there yet; running tovra --help)"
+  "$tovra" --help >/dev/null
+fi
+
+# Round trip: pack a file with the packaged tovra (its built-in program, then
+# the packaged tovra-sfx as --stub), run the result, compare what comes out.
+round_trip() {
+  local name=$1
+  shift
+  local work=$scratch/$name
+  mkdir -p "$work/in" "$work/out"
+  printf 'A line from the package check.\n%s\n' "$name" >"$work/in/file.txt"
+  (cd "$work/in" && "$tovra" pack "$@" ../out.sfx file.txt)
+  (cd "$work/out" && printf y | ../out.sfx)
+  cmp "$work/in/file.txt" "$work/out/file.txt" || fail "$name: the extracted file differs"
+  [ "$(ls -A "$work/out")" = "file.txt" ] || fail "$name: unexpected files left: $(ls -A "$work/out")"
+  echo "== $name: extracted file.txt is identical"
+}
+round_trip built-in
+round_trip packaged-stub --stub "$root/usr/bin/tovra-sfx"
+
+echo "check-package: $deb passed"
