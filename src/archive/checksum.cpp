@@ -1,8 +1,20 @@
 #include "archive/checksum.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The sum is linear in the bytes, so the bytes of each position of the cycle
+// are added up as they are, one column per position, and each column is
+// shifted once at the end. Columns are counted in 16-bit lanes for at most
+// kRunSteps steps (each lane takes one byte a step: 256 * 255 fits), then
+// added into 32-bit columns. SSE2 where the compiler has it; defining
+// TOVRA_CHECKSUM_PORTABLE builds the plain form anyway, to test and time it.
+#if defined(__SSE2__) && !defined(TOVRA_CHECKSUM_PORTABLE)
+#define TOVRA_CHECKSUM_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,6 +23,71 @@ constexpr int kPositions = 24;
 constexpr uint8_t kShift[kPositions] = {1, 7,  13, 19, 2, 8,  14, 20, 3, 9,  15, 21,
                                         4, 10, 16, 22, 5, 11, 17, 23, 6, 12, 18, 0};
 constexpr size_t kReadBlock = 16384;
+constexpr size_t kRunSteps = 256;
+
+#if defined(TOVRA_CHECKSUM_SSE2)
+
+// Two cycles a step: three 16-byte loads, each widened into two vectors of
+// eight 16-bit lanes, so that lane j of the six holds byte j of the 48.
+// Written out rather than looped over an array so that -Os keeps them in
+// registers.
+constexpr size_t kStepBytes = 2 * kPositions;
+
+size_t add_columns(const uint8_t* data, size_t size, uint32_t* column) {
+  memset(column, 0, kPositions * sizeof *column);
+  const uint8_t* const start = data;
+  const __m128i zero = _mm_setzero_si128();
+  while (size >= kStepBytes) {
+    size_t steps = size / kStepBytes;
+    if (steps > kRunSteps) steps = kRunSteps;
+    size -= steps * kStepBytes;
+    __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero, a4 = zero, a5 = zero;
+    for (; steps > 0; --steps, data += kStepBytes) {
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 32));
+      a0 = _mm_add_epi16(a0, _mm_unpacklo_epi8(v0, zero));
+      a1 = _mm_add_epi16(a1, _mm_unpackhi_epi8(v0, zero));
+      a2 = _mm_add_epi16(a2, _mm_unpacklo_epi8(v1, zero));
+      a3 = _mm_add_epi16(a3, _mm_unpackhi_epi8(v1, zero));
+      a4 = _mm_add_epi16(a4, _mm_unpacklo_epi8(v2, zero));
+      a5 = _mm_add_epi16(a5, _mm_unpackhi_epi8(v2, zero));
+    }
+    uint16_t lane[kStepBytes];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), a0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane + 8), a1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane + 16), a2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane + 24), a3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane + 32), a4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane + 40), a5);
+    for (int c = 0; c < kPositions; ++c)
+      column[c] += static_cast<uint32_t>(lane[c]) + lane[c + kPositions];
+  }
+  return static_cast<size_t>(data - start);
+}
+
+#else
+
+// One cycle a step, plain loops over fixed arrays for the compiler to
+// vectorise where it can.
+constexpr size_t kStepBytes = kPositions;
+
+size_t add_columns(const uint8_t* data, size_t size, uint32_t* column) {
+  memset(column, 0, kPositions * sizeof *column);
+  const uint8_t* const start = data;
+  while (size >= kStepBytes) {
+    size_t steps = size / kStepBytes;
+    if (steps > kRunSteps) steps = kRunSteps;
+    size -= steps * kStepBytes;
+    uint16_t lane[kPositions] = {};
+    for (; steps > 0; --steps, data += kStepBytes)
+      for (int c = 0; c < kPositions; ++c) lane[c] = static_cast<uint16_t>(lane[c] + data[c]);
+    for (int c = 0; c < kPositions; ++c) column[c] += lane[c];
+  }
+  return static_cast<size_t>(data - start);
+}
+
+#endif
 
 }  // namespace
 
@@ -21,9 +98,24 @@ uint32_t checksum_step(uint32_t sum, uint8_t byte, uint16_t* counter) {
 
 uint32_t checksum_bytes(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
   unsigned position = *counter;
-  for (size_t i = 0; i < size; ++i) {
+  // Up to the end of the current cycle, so that the next byte takes position 0.
+  while (size > 0 && position != kPositions - 1) {
+    ++position;
+    sum += static_cast<uint32_t>(*data++) << kShift[position];
+    --size;
+  }
+  if (size >= kStepBytes) {
+    uint32_t column[kPositions];
+    size_t used = add_columns(data, size, column);
+    data += used;
+    size -= used;
+    // (a mod 2^32) << s equals a << s modulo 2^32, so wrapped columns are harmless.
+    for (int c = 0; c < kPositions; ++c) sum += column[c] << kShift[c];
+  }
+  while (size > 0) {
     position = position + 1 == kPositions ? 0 : position + 1;
-    sum += static_cast<uint32_t>(data[i]) << kShift[position];
+    sum += static_cast<uint32_t>(*data++) << kShift[position];
+    --size;
   }
   *counter = static_cast<uint16_t>(position);
   return sum;

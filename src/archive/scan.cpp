@@ -31,10 +31,30 @@ int32_t magic_at(FILE* file, int32_t offset) {
 }
 
 int64_t find_magic(const uint8_t* data, size_t size, size_t from) {
+  // memchr crosses long stretches without the first letter far faster than a
+  // loop of our own, but costs a call: it is asked only after kByHand bytes in
+  // a row without one, so that first letters close together bring no call each.
+  constexpr unsigned kByHand = 16;
   const char* magic = archive_magic();
-  for (size_t p = from; p + kMagicLength <= size; ++p)
-    if (data[p] == static_cast<uint8_t>(magic[0]) && memcmp(data + p, magic, kMagicLength) == 0)
-      return static_cast<int64_t>(p);
+  const uint8_t first = static_cast<uint8_t>(magic[0]);
+  if (size < static_cast<size_t>(kMagicLength)) return -1;
+  const size_t end = size - kMagicLength + 1;  // offsets below it hold the letters whole
+  size_t p = from;
+  unsigned misses = 0;
+  while (p < end) {
+    if (data[p] == first) {
+      if (memcmp(data + p, magic, kMagicLength) == 0) return static_cast<int64_t>(p);
+      misses = 0;
+      ++p;
+    } else if (++misses < kByHand) {
+      ++p;
+    } else {
+      const void* hit = memchr(data + p, first, end - p);
+      if (hit == nullptr) return -1;
+      p = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+      misses = 0;
+    }
+  }
   return -1;
 }
 

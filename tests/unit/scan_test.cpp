@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "archive/format.h"
@@ -63,6 +64,41 @@ TEST(ScanForArchive, CutMagicAndShortFiles) {
   EXPECT_EQ(scan_for_archive(f, kScanStart + 10), -1);
   EXPECT_EQ(scan_for_archive(f, kScanStart + 11), kScanStart + 10);
   fclose(f);
+}
+
+// The first offset at or after `from` where the five letters stand whole, one
+// offset at a time.
+int64_t naive_find(const std::vector<uint8_t>& bytes, size_t from) {
+  const uint8_t letters[] = {'T', 'O', 'V', 'R', 'A'};
+  for (size_t p = from; p + 5 <= bytes.size(); ++p)
+    if (std::equal(letters, letters + 5, bytes.begin() + static_cast<ptrdiff_t>(p)))
+      return static_cast<int64_t>(p);
+  return -1;
+}
+
+TEST(FindMagic, AgreesWithOffsetByOffsetSearch) {
+  // First letters `gap` bytes apart (near misses), stretches long and short
+  // without any, and the letters whole at a few places or cut by the end.
+  for (size_t gap : {1, 2, 15, 16, 17, 31, 100}) {
+    for (size_t at : {0, 1, 15, 16, 17, 40, 199, 250, 251, 252, 255, 400}) {
+      std::vector<uint8_t> bytes(256, 'x');
+      for (size_t i = 0; i < bytes.size(); i += gap) bytes[i] = 'T';
+      const char letters[] = {'T', 'O', 'V', 'R', 'A'};
+      for (size_t i = 0; i < 5 && at + i < bytes.size(); ++i) bytes[at + i] = letters[i];
+      for (size_t from = 0; from <= bytes.size() + 1; ++from) {
+        ASSERT_EQ(find_magic(bytes.data(), bytes.size(), from), naive_find(bytes, from))
+            << "gap " << gap << ", letters at " << at << ", from " << from;
+      }
+    }
+  }
+  for (size_t size = 0; size < 12; ++size) {
+    std::vector<uint8_t> bytes(size, 0);
+    const char letters[] = {'T', 'O', 'V', 'R', 'A'};
+    for (size_t i = 0; i < 5 && i < size; ++i) bytes[i + (size > 5 ? size - 5 : 0)] = letters[i];
+    for (size_t from = 0; from <= size; ++from)
+      ASSERT_EQ(find_magic(bytes.data(), size, from), naive_find(bytes, from))
+          << "size " << size << ", from " << from;
+  }
 }
 
 TEST(ArchiveMagic, ComposedAtRunTime) { EXPECT_STREQ(archive_magic(), "TOVRA"); }

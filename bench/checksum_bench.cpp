@@ -1,0 +1,121 @@
+// Throughput of the checksum (GB/s, 10^9 bytes) at the CLI's flags and at the
+// self-extractor's (-Os), in the SSE2 form and the portable one, against a
+// byte-at-a-time loop as a yardstick.
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/checksum.h"
+
+// The same source built by bench/CMakeLists.txt with other flags and names.
+uint32_t bench_checksum_os_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);
+uint32_t bench_checksum_portable_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);
+uint32_t bench_checksum_portable_os_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);
+
+namespace {
+
+using ChecksumFn = uint32_t (*)(uint32_t, const uint8_t*, size_t, uint16_t*);
+
+uint32_t byte_steps(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
+  for (size_t i = 0; i < size; ++i) sum = checksum_step(sum, data[i], counter);
+  return sum;
+}
+
+// One table lookup, shift and add per byte, as the sum was computed before the
+// columns.
+uint32_t byte_loop(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
+  static const struct Table {
+    uint8_t shift[24];
+    Table() {
+      for (unsigned i = 0; i < 24; ++i)
+        shift[i] = static_cast<uint8_t>((i / 4 + 1 + 6 * (i % 4)) % 24);
+    }
+  } table;
+  unsigned position = *counter;
+  for (size_t i = 0; i < size; ++i) {
+    position = position + 1 == 24 ? 0 : position + 1;
+    sum += static_cast<uint32_t>(data[i]) << table.shift[position];
+  }
+  *counter = static_cast<uint16_t>(position);
+  return sum;
+}
+
+const std::vector<uint8_t>& random_input() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::mt19937 rng(1);
+    std::vector<uint8_t> b((64 << 20) + 1);
+    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+  }();
+  return bytes;
+}
+
+// Runs `fn` over the first state.range(0) bytes (one past the start, so that
+// loads are unaligned as they are in general) in one call per iteration; the
+// result is checked against the one-byte step first.
+void time_checksum(benchmark::State& state, ChecksumFn fn) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  const uint8_t* data = random_input().data() + 1;
+  uint16_t c1 = 5, c2 = 5;
+  if (fn(0, data, size, &c1) != byte_steps(0, data, size, &c2) || c1 != c2) {
+    state.SkipWithError("sum differs from the one-byte step");
+    return;
+  }
+  for (auto _ : state) {
+    uint16_t counter = 0;
+    uint32_t sum = fn(0, data, size, &counter);
+    benchmark::DoNotOptimize(sum);
+  }
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(size);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["GB/s"] = benchmark::Counter(bytes / 1e9, benchmark::Counter::kIsRate);
+}
+
+void BM_Checksum(benchmark::State& state) { time_checksum(state, checksum_bytes); }
+void BM_ChecksumOs(benchmark::State& state) { time_checksum(state, bench_checksum_os_bytes); }
+void BM_ChecksumPortable(benchmark::State& state) {
+  time_checksum(state, bench_checksum_portable_bytes);
+}
+void BM_ChecksumPortableOs(benchmark::State& state) {
+  time_checksum(state, bench_checksum_portable_os_bytes);
+}
+void BM_ChecksumByteLoop(benchmark::State& state) { time_checksum(state, byte_loop); }
+
+// A whole file in the page cache, read in blocks as the extractor reads it.
+void BM_FileChecksum(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = random_input();
+  const std::string path = "/tmp/tovra-bench-" + std::to_string(getpid()) + ".sum";
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+    state.SkipWithError("cannot write the input file");
+    if (f != nullptr) fclose(f);
+    return;
+  }
+  fclose(f);
+  uint16_t counter = 0;
+  if (file_checksum(path.c_str()) != byte_steps(0, bytes.data(), bytes.size(), &counter))
+    state.SkipWithError("sum differs from the one-byte step");
+  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(path.c_str()));
+  remove(path.c_str());
+  const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+  state.counters["GB/s"] = benchmark::Counter(total / 1e9, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FileChecksum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 16 KiB is the block that file_checksum reads (in cache); 64 MiB comes from memory.
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(16 << 10)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_Checksum)->Apply(sizes);
+BENCHMARK(BM_ChecksumOs)->Apply(sizes);
+BENCHMARK(BM_ChecksumPortable)->Apply(sizes);
+BENCHMARK(BM_ChecksumPortableOs)->Apply(sizes);
+BENCHMARK(BM_ChecksumByteLoop)->Apply(sizes);
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Speed of the search for the archive's letters (GB/s, 10^9 bytes) over inputs
+// that do not hold them: find_magic in memory, scan_for_archive on a file.
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <random>
+#include <vector>
+
+#include "archive/scan.h"
+
+namespace {
+
+constexpr size_t kInputSize = 64 << 20;
+
+enum Input { kRandom, kZeros, kFirstLetterOnly, kFirstLetterEveryOther };
+const char* const kInputNames[] = {"random", "zeros", "first_letter_only",
+                                   "first_letter_every_other"};
+
+// Random bytes hold the first letter once in 256 bytes; a run of nothing but
+// the first letter is a near miss at every offset, and the first letter at
+// every other offset one at every second.
+std::vector<uint8_t> make_input(Input input) {
+  std::vector<uint8_t> b(kInputSize, 0);
+  if (input == kFirstLetterOnly || input == kFirstLetterEveryOther) {
+    const size_t step = input == kFirstLetterOnly ? 1 : 2;
+    for (size_t i = 0; i < b.size(); i += step) b[i] = static_cast<uint8_t>(archive_magic()[0]);
+  } else if (input == kRandom) {
+    std::mt19937 rng(1);
+    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
+  }
+  return b;
+}
+
+void report(benchmark::State& state) {
+  const double bytes = static_cast<double>(state.iterations()) * kInputSize;
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["GB/s"] = benchmark::Counter(bytes / 1e9, benchmark::Counter::kIsRate);
+}
+
+void BM_FindMagic(benchmark::State& state) {
+  const Input input = static_cast<Input>(state.range(0));
+  state.SetLabel(kInputNames[input]);
+  const std::vector<uint8_t> bytes = make_input(input);
+  if (find_magic(bytes.data(), bytes.size(), 0) != -1) {
+    state.SkipWithError("the input holds the letters");
+    return;
+  }
+  for (auto _ : state) {
+    int64_t at = find_magic(bytes.data(), bytes.size(), 0);
+    benchmark::DoNotOptimize(at);
+  }
+  report(state);
+}
+
+// From a file in the page cache, block by block, as the self-extractor reads
+// itself.
+void BM_ScanForArchive(benchmark::State& state) {
+  const Input input = static_cast<Input>(state.range(0));
+  state.SetLabel(kInputNames[input]);
+  const std::vector<uint8_t> bytes = make_input(input);
+  FILE* file = tmpfile();
+  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      fflush(file) != 0) {
+    state.SkipWithError("cannot write the input file");
+    if (file != nullptr) fclose(file);
+    return;
+  }
+  const int32_t size = static_cast<int32_t>(bytes.size());
+  if (scan_for_archive(file, size, 0) != -1) state.SkipWithError("the input holds the letters");
+  for (auto _ : state) {
+    int32_t at = scan_for_archive(file, size, 0);
+    benchmark::DoNotOptimize(at);
+  }
+  fclose(file);
+  report(state);
+}
+
+BENCHMARK(BM_FindMagic)->DenseRange(kRandom, kFirstLetterEveryOther)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanForArchive)
+    ->DenseRange(kRandom, kFirstLetterEveryOther)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
