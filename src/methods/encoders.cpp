@@ -6,29 +6,48 @@
 
 namespace {
 
-bool encode_sixpack(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
-  return compress_sixpack_buffer(input, output);
-}
-
 struct EncoderRow {
   int16_t number;
-  BufferEncoder encode;
+  StreamEncoder encode;
 };
 
 #define TOVRA_ENCODE_ROW(number, tag, cli_name, core, file_entry, encoder) {number, encoder},
 const EncoderRow kEncoders[] = {TOVRA_METHOD_TABLE(TOVRA_ENCODE_ROW)};
 #undef TOVRA_ENCODE_ROW
 
+bool rewind_memory(EncoderInput* input) {
+  MemoryEncoderInput* source = static_cast<MemoryEncoderInput*>(input->context);
+  memory_in_init(&source->stream, source->data, source->size);
+  return true;
+}
+
 }  // namespace
 
-BufferEncoder find_encoder(int16_t method) {
+StreamEncoder find_encoder(int16_t method) {
   for (const EncoderRow& row : kEncoders)
     if (row.number == method) return row.encode;
   return nullptr;
 }
 
+void memory_encoder_input_init(MemoryEncoderInput* source, const uint8_t* data, size_t size) {
+  source->data = data;
+  source->size = size;
+  memory_in_init(&source->stream, data, size);
+  source->input.in = &source->stream.in;
+  source->input.rewind = rewind_memory;
+  source->input.context = source;
+}
+
 bool encode_buffer(int16_t method, const std::vector<uint8_t>& input,
                    std::vector<uint8_t>* output) {
-  BufferEncoder encode = find_encoder(method);
-  return encode != nullptr && encode(input, output);
+  StreamEncoder encode = find_encoder(method);
+  if (encode == nullptr) return false;
+  MemoryEncoderInput source;
+  memory_encoder_input_init(&source, input.data(), input.size());
+  MemoryOutStream out;
+  memory_out_init(&out, SIZE_MAX);
+  bool ok = encode(&source.input, &out.out) && !out.in_scratch && out.dropped == 0;
+  if (ok) output->assign(out.data, out.data + memory_out_size(&out));
+  memory_out_release(&out);
+  return ok;
 }

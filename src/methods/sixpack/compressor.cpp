@@ -579,6 +579,15 @@ int16_t compress_sixpack(const Console* console, const char* source, const char*
   return status;
 }
 
+bool sixpack_encode_stream(EncoderInput* input, OutStream* out) {
+  SixpackModel model;
+  if (!sixpack_model_allocate(&model, false)) return false;
+  Console silent = silent_console();
+  int16_t status = compress_sixpack_stream(&silent, input->in, out, &model);
+  sixpack_model_release(&model);
+  return status == 0;
+}
+
 bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
   SixpackModel model;
   if (!sixpack_model_allocate(&model, false)) return false;

@@ -7,9 +7,10 @@
 
 #include <vector>
 
-#include "methods/sixpack/model.h"
 #include "common/console.h"
 #include "common/stream.h"
+#include "methods/encoders.h"
+#include "methods/sixpack/model.h"
 
 // Bit output, most significant bit of each byte first. `out_accumulator`
 // holds the `out_bit_count` pending bits (0..63), the newest in bit 0; whole
@@ -74,5 +75,9 @@ int16_t compress_sixpack_stream(const Console* console, InStream* in, OutStream*
 // the destination then may exist, empty.
 int16_t compress_sixpack(const Console* console, const char* source, const char* destination);
 
-// In memory, for the archive writer. False when memory runs out.
+// The method table's encoder: the model allocated for this run. False when
+// memory runs out (nothing written then).
+bool sixpack_encode_stream(EncoderInput* input, OutStream* out);
+
+// In memory (tests, benchmarks, fuzzers). False when memory runs out.
 bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output);
