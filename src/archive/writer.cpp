@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "archive/checksum.h"
-#include "archive/scan.h"
 #include "archive/dos_name.h"
+#include "archive/scan.h"
 
 std::array<uint8_t, kMagicFieldSize> ArchiveLayout::default_magic() {
   std::array<uint8_t, kMagicFieldSize> magic{};
@@ -15,6 +15,30 @@ std::array<uint8_t, kMagicFieldSize> ArchiveLayout::default_magic() {
 uint32_t checksum_of(const Bytes& data) {
   uint16_t counter = 0;
   return checksum_bytes(0, data.data(), data.size(), &counter);
+}
+
+void encode_member_header(const std::string& name, int32_t method, int32_t stored_size,
+                          uint32_t stored_checksum, uint32_t content_checksum,
+                          uint8_t out[kMemberHeaderSize]) {
+  MemberRecord m;
+  m.name = name;
+  m.method = method;
+  m.stored_size = stored_size;
+  m.stored_checksum = stored_checksum;
+  m.content_checksum = content_checksum;
+  Bytes record = build_member(m);
+  memcpy(out, record.data(), kMemberHeaderSize);
+}
+
+void encode_archive_header(const ArchiveLayout& layout, uint32_t body_checksum,
+                           int32_t comment_length, uint8_t out[kArchiveHeaderSize]) {
+  ArchiveLayout header = layout;
+  header.body.clear();
+  header.comment.clear();
+  header.body_checksum = body_checksum;
+  header.comment_length = comment_length;
+  Bytes bytes = build_archive(header);
+  memcpy(out, bytes.data(), kArchiveHeaderSize);
 }
 
 Bytes build_member(const MemberRecord& m) {

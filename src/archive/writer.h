@@ -41,6 +41,16 @@ struct ArchiveLayout {
 
 uint32_t checksum_of(const Bytes& data);
 
+// The 124 bytes of a member's record alone, for a writer that sends the
+// member's data apart; `stored_size` and the checksums as given.
+void encode_member_header(const std::string& name, int32_t method, int32_t stored_size,
+                          uint32_t stored_checksum, uint32_t content_checksum,
+                          uint8_t out[kMemberHeaderSize]);
+// The 36 bytes of an archive header, for a writer that sends the comment and
+// the body apart.
+void encode_archive_header(const ArchiveLayout& layout, uint32_t body_checksum,
+                           int32_t comment_length, uint8_t out[kArchiveHeaderSize]);
+
 // One MemberHeader followed by the member's stored bytes.
 Bytes build_member(const MemberRecord& member);
 Bytes build_library(const std::vector<MemberRecord>& members);

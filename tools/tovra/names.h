@@ -14,6 +14,12 @@ enum class NameEncoding : uint8_t {
 };
 
 bool is_valid_utf8(const std::string& bytes);
+// The character that begins at byte `at` of `text`, its length in bytes in
+// `length`; `length` 0 when the bytes there are not valid UTF-8 (a
+// shortest-form character that is no surrogate).
+uint32_t utf8_decode_at(const std::string& text, size_t at, size_t* length);
+// Control characters (C0, DEL and C1), which are never shown raw.
+bool is_control_character(uint32_t cp);
 // The code page 437 bytes as UTF-8 (bytes below 128 unchanged).
 std::string cp437_to_utf8(const std::string& bytes);
 // The UTF-8 text in code page 437; false when a character has no form there.

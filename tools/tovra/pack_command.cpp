@@ -1,197 +1,277 @@
-// `tovra pack`: writes a self-extracting file (or, with --archive-only, the archive alone).
+// `tovra pack OUTPUT FILE|DIR...`: a self-extracting file (or, with
+// --archive-only, the archive alone) that the program extracts exactly as
+// pack says, or a refusal before anything is written.
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
-#include "archive/writer.h"
 #include "methods/encoders.h"
+#include "methods/method_table.h"
 #include "methods/registry.h"
 #include "tovra/cli.h"
 #include "tovra/commands.h"
-#include "tovra/output_file.h"
-
-extern const unsigned char kEmbeddedStub[];
-extern const size_t kEmbeddedStubSize;
+#include "tovra/names.h"
+#include "tovra/pack_inputs.h"
+#include "tovra/pack_names.h"
+#include "tovra/pack_writer.h"
+#include "tovra/progress.h"
 
 namespace {
 
-constexpr size_t kMaxMemberName = kMemberNameSize - 1;  // the field keeps its NUL
+constexpr const char kAutoMethod[] = "auto";
 
 struct PackArgs {
   std::string output;
   std::vector<std::string> files;
-  std::string stub;
+  bool recursive = false;
+  bool follow = false;
+  bool dos_names = false;
+  std::string names = "utf8";
   std::string comment;
   std::string comment_file;
-  std::string method = "sixpack";
+  bool comment_raw = false;
+  std::string method;
   std::string solid;
-  bool method_given = false;
+  std::string stub;
   bool archive_only = false;
+  unsigned jobs = 0;
+  bool quiet = false;
 };
 
-int fail(const std::string& message) {
-  cli_error("pack", message);
-  return 1;
+// The methods with an encoder, by their CLI names.
+std::vector<std::string> encodable_methods() {
+  std::vector<std::string> names;
+  int count = 0;
+  const MethodInfo* rows = method_rows(&count);
+  for (int i = 0; i < count; ++i)
+    if (find_encoder(rows[i].number) != nullptr) names.push_back(rows[i].cli_name);
+  return names;
 }
 
-// Member and solid methods by the names the CLI accepts: "stored" or a
-// method with an encoder. Empty when the name is unknown.
-std::optional<int16_t> method_by_name(const std::string& name) {
-  const MethodInfo* m = find_method_by_name(name.c_str());
-  if (m == nullptr) return std::nullopt;
-  if (m->number != kMethodStored && find_encoder(m->number) == nullptr) return std::nullopt;
-  return m->number;
+// A comment that does not end in a line end gets one, in the form its lines
+// already use: the program's first member line begins with a carriage
+// return, which would otherwise overwrite the comment's last line.
+std::string with_line_end(const std::string& comment) {
+  if (comment.empty() || comment.back() == '\n') return comment;
+  if (comment.back() == '\r') return comment + "\n";
+  return comment + (comment.find("\r\n") != std::string::npos ? "\r\n" : "\n");
 }
 
-bool read_file(const std::string& path, Bytes* out) {
-  std::string error;
-  return read_whole_file(path, out, &error);
+std::string octal_mode(mode_t mode) {
+  char text[8];
+  snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
 }
 
-// Checks a member name against what the extractor will make of it.
-std::string name_problem(const std::string& name) {
-  if (name.size() > kMaxMemberName)
-    return "is longer than " + std::to_string(kMaxMemberName) + " characters";
-  if (name.find('.') == std::string::npos)
-    return "has no '.': the self-extractor extracts only names that match *.*";
-  std::string out = extracted_name(name);
-  if (out.empty() || out == "." || out == "..") return "does not give a file name when extracted";
-  return "";
+// What the format loses of a file that is not a plain readable one.
+std::string permission_note(const PackInput& in) {
+  bool executable = (in.mode & 0111) != 0;
+  bool is_private = (in.mode & S_IROTH) == 0;
+  if (!executable && !is_private) return "";
+  std::string what = executable && is_private ? "executable and private"
+                     : executable             ? "executable"
+                                              : "private";
+  return display_text(in.path) + ": " + what + " (" + octal_mode(in.mode) +
+         "), but the format keeps no permissions and no dates: it extracts with default "
+         "permissions, dated when it is extracted";
 }
 
-// The member's stored bytes: encoded with `method`, or stored when the default
-// method does not make it smaller.
-bool encode_member(const Bytes& content, int16_t method, bool must_use, MemberRecord* member,
-                   std::string* error) {
-  member->content = content;
-  if (method == kMethodStored) {
-    member->method = kMethodValueStored;
-    member->stored = content;
-    return true;
-  }
-  Bytes encoded;
-  if (!encode_buffer(method, content, &encoded)) {
-    if (must_use) {
-      *error = std::string("no encoder for method ") + method_name(method);
-      return false;
+struct Named {
+  PackMember member;
+  bool rename = false;  // to be given a DOS name (--dos-names)
+};
+
+// Settles every member's stored name; the refusals go to `refusals`.
+std::vector<Named> name_members(const std::vector<PackInput>& files, const PackArgs& args,
+                                std::vector<std::string>* refusals) {
+  StoredNames encoding = args.names == "cp437" ? StoredNames::kCp437 : StoredNames::kUtf8;
+  std::vector<Named> named;
+  std::map<std::string, size_t> owner;  // output name key -> member
+  std::set<std::string> taken;
+  for (const PackInput& in : files) {
+    Named n;
+    n.member.input = in;
+    std::string shown = display_text(in.path);
+    NameVerdict v = stored_name_for(in.file_name, encoding);
+    if (!v.problem.empty()) {
+      if (args.dos_names)
+        n.rename = true;
+      else
+        refusals->push_back(shown + ": " + v.problem);
+      named.push_back(std::move(n));
+      continue;
     }
-    encoded.clear();
-  } else if (must_use || encoded.size() < content.size()) {
-    member->method = method;
-    member->stored = std::move(encoded);
-    return true;
+    n.member.stored_name = v.stored;
+    std::string key = output_name_key(v.stored);
+    auto it = owner.find(key);
+    if (it != owner.end()) {
+      const PackInput& first = named[it->second].member.input;
+      if (first.device == in.device && first.inode == in.inode && first.file_name == in.file_name)
+        refusals->push_back(shown + ": given twice (as " + display_text(first.path) + " too)");
+      else if (args.dos_names)
+        n.rename = true;
+      else
+        refusals->push_back(shown + ": would be extracted as " + shown_name(v.stored) +
+                            ", as would " + display_text(first.path) +
+                            "; rename one, or use --dos-names");
+    } else {
+      owner.emplace(key, named.size());
+      taken.insert(key);
+    }
+    named.push_back(std::move(n));
   }
-  member->method = kMethodValueStored;
-  member->stored = content;
-  return true;
+  for (Named& n : named) {
+    if (!n.rename) continue;
+    n.member.stored_name = dos_name_for(n.member.input.file_name, taken);
+    taken.insert(output_name_key(n.member.stored_name));
+  }
+  return named;
 }
 
-// Writes next to the target and renames, so a failure leaves nothing behind.
-bool write_output(const std::string& path, const Bytes& bytes, bool executable) {
-  OutputFile out;
-  std::string error;
-  if (!out.open(path, &error)) return false;
-  stream_write(out.stream(), bytes.data(), bytes.size());
-  return out.commit(executable ? 0777 : 0666, &error);
+// Refusals about the output itself.
+void check_output(const std::string& output, const std::vector<PackInput>& files,
+                  std::vector<std::string>* refusals) {
+  if (output == "-") {
+    if (isatty(STDOUT_FILENO))
+      refusals->push_back("standard output is a terminal; name a file, or redirect it");
+    return;
+  }
+  struct stat info;
+  if (stat(output.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    refusals->push_back(display_text(output) + ": is a directory");
+    return;
+  }
+  for (const PackInput& in : files)
+    if (in.device == info.st_dev && in.inode == info.st_ino) {
+      refusals->push_back(display_text(output) + ": is one of the files to pack (as " +
+                          display_text(in.path) + ")");
+      return;
+    }
 }
 
 int run_pack(const PackArgs& args) {
-  std::optional<int16_t> member_method = method_by_name(args.method);
-  if (!member_method)
-    return fail("unknown method '" + args.method + "' (stored, sixpack, rle1, rle2)");
-  std::optional<int16_t> solid_method;
-  if (!args.solid.empty()) {
-    solid_method = method_by_name(args.solid);
-    if (!solid_method || *solid_method == kMethodStored)
-      return fail("unknown solid method '" + args.solid + "' (sixpack, rle1, rle2)");
-    // A solid body is compressed as a whole: members are stored inside it unless asked.
-    if (!args.method_given) member_method = kMethodStored;
-  }
-
-  Bytes program;
-  if (!args.archive_only) {
-    if (args.stub.empty()) {
-      program.assign(kEmbeddedStub, kEmbeddedStub + kEmbeddedStubSize);
-    } else if (!read_file(args.stub, &program)) {
-      return fail("cannot read the program " + args.stub);
-    }
-    int64_t at = find_magic_from_scan_start(program);
-    if (at >= 0)
-      return fail("the program " + (args.stub.empty() ? std::string("built in") : args.stub) +
-                  " holds the archive magic at offset " + std::to_string(at) +
-                  "; no archive after it could be found");
-  }
-
-  std::string comment = args.comment;
-  if (!args.comment_file.empty()) {
-    Bytes text;
-    if (!read_file(args.comment_file, &text)) return fail("cannot read " + args.comment_file);
-    comment.assign(text.begin(), text.end());
-  }
-
-  std::vector<MemberRecord> members;
-  std::map<std::string, std::string> taken;  // extracted name -> input path
-  for (const std::string& path : args.files) {
-    std::string name = std::filesystem::path(path).filename().string();
-    std::string problem = name_problem(name);
-    if (!problem.empty()) return fail("member name '" + name + "' " + problem);
-    std::string out_name = extracted_name(name);
-    auto [it, fresh] = taken.emplace(out_name, path);
-    if (!fresh)
-      return fail(path + " and " + it->second + " would both be extracted as " + out_name);
-    Bytes content;
-    if (!read_file(path, &content)) return fail("cannot read " + path);
-    MemberRecord member;
-    member.name = name;
-    std::string error;
-    if (!encode_member(content, *member_method, args.method_given, &member, &error))
-      return fail(error);
-    members.push_back(std::move(member));
-  }
-
-  ArchiveLayout layout;
-  layout.comment = comment;
-  Bytes library = build_library(members);
-  if (solid_method) {
-    layout.flags = kFlagSolid;
-    layout.solid_method = *solid_method;
-    if (!encode_buffer(*solid_method, library, &layout.body))
-      return fail(std::string("no encoder for method ") + method_name(*solid_method));
+  PackPlan plan;
+  plan.output = args.output;
+  plan.archive_only = args.archive_only;
+  plan.stub = args.stub;
+  plan.quiet = args.quiet;
+  plan.threads = thread_count(args.jobs);
+  if (!args.solid.empty()) plan.solid_method = find_method_by_name(args.solid.c_str())->number;
+  if (args.method.empty()) {
+    // A solid body is compressed as a whole: its members are stored unless asked.
+    plan.method = plan.solid_method ? MemberMethod::kStored : MemberMethod::kDefault;
+  } else if (args.method == kAutoMethod) {
+    plan.method = MemberMethod::kAuto;
+  } else if (args.method == "stored") {
+    plan.method = MemberMethod::kStored;
   } else {
-    layout.body = std::move(library);
+    plan.method = MemberMethod::kForced;
+    plan.forced_method = find_method_by_name(args.method.c_str())->number;
   }
-  Bytes archive = build_archive(layout);
-  Bytes file = args.archive_only ? archive : build_sfx(program, archive);
-  if (!write_output(args.output, file, !args.archive_only))
-    return fail("cannot write " + args.output);
-  return 0;
+
+  plan.comment = args.comment;
+  if (!args.comment_file.empty()) {
+    std::vector<uint8_t> text;
+    std::string error;
+    if (!read_whole_file(args.comment_file, &text, &error)) {
+      cli_error("pack", display_text(args.comment_file) + ": " + error);
+      return kExitFailed;
+    }
+    plan.comment.assign(text.begin(), text.end());
+  }
+  if (!args.comment_raw) plan.comment = with_line_end(plan.comment);
+
+  GatheredInputs found = gather_inputs(args.files, InputWalk{args.recursive, args.follow});
+  std::vector<std::string> refusals = found.refusals;
+  for (const PackInput& in : found.files)
+    if (in.size > kLargestFile)
+      refusals.push_back(display_text(in.path) + ": " + human_size(static_cast<uint64_t>(in.size)) +
+                         ", but a member must be smaller than 2 GiB (the format's sizes are "
+                         "signed 32-bit)");
+  check_output(args.output, found.files, &refusals);
+  std::vector<Named> named = name_members(found.files, args, &refusals);
+  if (refusals.empty() && named.empty())
+    refusals.push_back("no files to pack: the directories given hold none");
+  if (!refusals.empty()) {
+    for (const std::string& r : refusals) cli_error("pack", r);
+    return kExitFailed;
+  }
+
+  if (!args.quiet) {
+    for (const std::string& note : found.notes) cli_error("pack", note);
+    // The names list, extract and the program show, where they differ.
+    FILE* names_out = args.output == "-" ? stderr : stdout;
+    for (const Named& n : named) {
+      std::string stored = shown_name(n.member.stored_name);
+      if (stored != display_text(n.member.input.file_name))
+        fprintf(names_out, "%s -> %s\n", display_text(n.member.input.path).c_str(), stored.c_str());
+    }
+    fflush(names_out);
+    for (const Named& n : named) {
+      std::string note = permission_note(n.member.input);
+      if (!note.empty()) cli_error("pack", note);
+    }
+  }
+  for (Named& n : named) plan.members.push_back(std::move(n.member));
+  return write_pack(plan) ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
 void add_pack_command(CLI::App& app, Command* chosen) {
   auto args = std::make_shared<PackArgs>();
+  std::vector<std::string> encoders = encodable_methods();
+  std::vector<std::string> members = encoders;
+  members.insert(members.begin(), "stored");
+  members.push_back(kAutoMethod);
+  auto list = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : "|") + n;
+    return text;
+  };
+
   CLI::App* cmd = app.add_subcommand("pack", "Write a self-extracting file holding FILEs");
-  cmd->add_option("OUTPUT", args->output, "The self-extracting file to write")->required();
-  cmd->add_option("FILE", args->files, "Files to put in it, under their base names")->required();
-  cmd->add_option("--stub", args->stub,
-                  "Program to put in front (default: the built-in tovra-sfx)");
-  auto* text = cmd->add_option("--comment", args->comment, "Comment shown before extraction");
+  cmd->add_option("OUTPUT", args->output,
+                  "The self-extracting file to write (- for standard output)")
+      ->required();
+  cmd->add_option("FILE", args->files,
+                  "Files to put in it, each under the DOS name it extracts as; directories with -r")
+      ->required();
+  cmd->add_flag("-r,--recursive", args->recursive,
+                "Pack the files in each directory given, and in those below it, in sorted order");
+  cmd->add_flag("-L,--dereference", args->follow,
+                "Follow symbolic links met in directories (they are passed over otherwise)");
+  cmd->add_flag("--dos-names", args->dos_names,
+                "Give a name the program would not extract as it is a unique DOS 8.3 name "
+                "instead of refusing it");
+  cmd->add_option("--names", args->names,
+                  "How names are stored: utf8 (the default) or cp437 (for DOS readers)")
+      ->check(CLI::IsMember({"utf8", "cp437"}));
+  auto* text = cmd->add_option("--comment", args->comment,
+                               "Comment shown before extraction (a line end is added if missing)");
   cmd->add_option("--comment-file", args->comment_file, "Read the comment from a file")
       ->excludes(text);
+  cmd->add_flag("--comment-raw", args->comment_raw, "Store the comment byte for byte");
   cmd->add_option("--method", args->method,
-                  "Member method: stored, sixpack, rle1, rle2 (default: sixpack, or stored when "
-                  "that is not smaller)")
-      ->each([args](const std::string&) { args->method_given = true; });
-  cmd->add_option("--solid", args->solid, "Compress the whole body with sixpack, rle1 or rle2");
+                  "Member method: " + list(members) +
+                      " (default: sixpack, or stored for a member that does not shrink; auto: "
+                      "the smallest of all)")
+      ->check(CLI::IsMember(members));
+  cmd->add_option("--solid", args->solid,
+                  "Compress the whole body as one stream with " + list(encoders) +
+                      " (members stored inside unless --method is given)")
+      ->check(CLI::IsMember(encoders));
+  cmd->add_option("--stub", args->stub,
+                  "Program to put in front (default: the built-in tovra-sfx)");
   cmd->add_flag("--archive-only", args->archive_only,
                 "Write the archive without a program in front");
+  add_jobs_option(cmd, &args->jobs);
+  cmd->add_flag("-q,--quiet", args->quiet, "Only errors: no names, notes or progress");
   cmd->callback([args, chosen] { *chosen = [args] { return run_pack(*args); }; });
 }
