@@ -9,14 +9,20 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 template <typename Result>
 class OrderedJobs {
  public:
+  // Fewer threads when the system gives no more (a limit on processes or on
+  // address space); with none, every job runs in the caller's thread.
   explicit OrderedJobs(unsigned threads) {
-    for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    try {
+      for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
   }
   ~OrderedJobs() {
     {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -115,10 +116,15 @@ std::vector<Named> name_members(const std::vector<PackInput>& files, const PackA
         refusals->push_back(shown + ": given twice (as " + display_text(first.path) + " too)");
       else if (args.dos_names)
         n.rename = true;
+      else if (named[it->second].member.stored_name == v.stored)
+        refusals->push_back(shown + ": extracts as " + shown_name(v.stored) + ", as does " +
+                            display_text(first.path) + "; rename one, or use --dos-names");
       else
-        refusals->push_back(shown + ": would be extracted as " + shown_name(v.stored) +
-                            ", as would " + display_text(first.path) +
-                            "; rename one, or use --dos-names");
+        refusals->push_back(shown + ": extracts as " + shown_name(v.stored) + ", and " +
+                            display_text(first.path) + " as " +
+                            shown_name(named[it->second].member.stored_name) +
+                            ", one name where case does not count (as on DOS); rename one, or "
+                            "use --dos-names");
     } else {
       owner.emplace(key, named.size());
       taken.insert(key);
@@ -219,7 +225,13 @@ int run_pack(const PackArgs& args) {
     }
   }
   for (Named& n : named) plan.members.push_back(std::move(n.member));
-  return write_pack(plan) ? kExitOk : kExitFailed;
+  try {
+    return write_pack(plan) ? kExitOk : kExitFailed;
+  } catch (const std::bad_alloc&) {
+    // Everything written so far is gone with the writer.
+    cli_error("pack", display_text(args.output) + ": out of memory; nothing was written");
+    return kExitFailed;
+  }
 }
 
 }  // namespace

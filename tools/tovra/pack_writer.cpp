@@ -511,6 +511,11 @@ bool PackWriter::write_members(BodyWriter* target) {
     show_progress();
     return ok;
   };
+  // Whatever ends the loop, the threads start no more work.
+  struct Cancel {
+    std::atomic<bool>* flag;
+    ~Cancel() { flag->store(true); }
+  } cancel{&cancelled_};
   bool ok = true;
   while (submitted_ < plan_.members.size() && ok) {
     size_t index = submitted_++;
@@ -521,7 +526,6 @@ bool PackWriter::write_members(BodyWriter* target) {
     while (ok && jobs.pending_count() >= jobs.window()) ok = take();
   }
   while (ok && jobs.pending()) ok = take();
-  if (!ok) cancelled_ = true;
   return ok;
 }
 
