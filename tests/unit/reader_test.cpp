@@ -137,7 +137,7 @@ std::vector<std::string> walk_library(const Bytes& library, bool size_known, siz
   MemoryInStream memory;
   memory_in_init(&memory, library.data(), library.size());
   FILE* file = tmpfile();
-  fwrite(library.data(), 1, library.size(), file);
+  if (!library.empty()) fwrite(library.data(), 1, library.size(), file);
   rewind(file);
   auto from_file = std::make_unique<FileInStream>();
   file_in_init(from_file.get(), file);
