@@ -125,6 +125,10 @@ class Extraction {
   void say(const std::string& line);
   void finish_member(Written w);
   void replace(Written* w);
+  // Removes a member's temporary, if it still has one.
+  void discard(Written* w);
+  // The path of an output as messages give it.
+  std::string target(const std::string& shown) const;
 
   const ExtractOptions& options_;
   FILE* out_;
@@ -163,7 +167,12 @@ void Extraction::say(const std::string& line) {
     cli_error("extract", line);
   } else {
     fprintf(out_, "%s\n", line.c_str());
+    fflush(out_);  // a line per member as it is done, also into a pipe
   }
+}
+
+std::string Extraction::target(const std::string& shown) const {
+  return options_.directory == "." ? shown : options_.directory + "/" + shown;
 }
 
 // Puts a verified temporary in place of what stands at the name, never
@@ -196,7 +205,7 @@ void Extraction::replace(Written* w) {
     }
   }
   if (renameat(directory_, w->temporary.c_str(), directory_, w->name.c_str()) != 0) {
-    cli_error("extract", options_.directory + "/" + shown + ": " + error_text(errno));
+    cli_error("extract", target(shown) + ": " + error_text(errno));
     failed_ = true;
     return;
   }
@@ -211,8 +220,7 @@ void Extraction::finish_member(Written w) {
     say(w.refusal);
     failed_ = true;
   } else if (w.write_error != 0) {
-    std::string where = options_.to_stdout ? std::string("standard output")
-                                           : options_.directory + "/" + shown;
+    std::string where = options_.to_stdout ? std::string("standard output") : target(shown);
     cli_error("extract", where + ": " + error_text(w.write_error));
     failed_ = true;
     stopped_ = true;
@@ -222,10 +230,14 @@ void Extraction::finish_member(Written w) {
   } else if (!options_.to_stdout) {
     replace(&w);
   }
-  if (!w.temporary.empty()) {
-    unlinkat(directory_, w.temporary.c_str(), 0);
-    release_temporary(w.slot);
-  }
+  discard(&w);
+}
+
+void Extraction::discard(Written* w) {
+  if (w->temporary.empty()) return;
+  unlinkat(directory_, w->temporary.c_str(), 0);
+  release_temporary(w->slot);
+  w->temporary.clear();
 }
 
 int Extraction::run() {
@@ -256,7 +268,10 @@ int Extraction::run() {
     done = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
                                  input_.extent.body_begin);
     at_work = display_text(w.name);
-    if (!stopped_) finish_member(std::move(w));
+    if (stopped_)
+      discard(&w);  // after a failed write nothing more is put in place
+    else
+      finish_member(std::move(w));
     progress.set(done, at_work);
   };
 
