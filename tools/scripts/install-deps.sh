@@ -32,6 +32,11 @@ need bash-completion test -f /usr/share/bash-completion/bash_completion
 need gzip command -v gzip
 # The full-disk and privilege tests (mount, setpriv).
 need util-linux command -v setpriv
+# The end-to-end benchmark (bench/e2e.sh): its payload generator, the zip contenders, peak memory.
+need python3 command -v python3
+need zip command -v zip
+need unzip command -v unzip
+need time test -x /usr/bin/time
 
 echo "Found: ${found[*]:-nothing}"
 if [ ${#missing[@]} -gt 0 ]; then
