@@ -165,6 +165,24 @@ std::string display_text(const std::string& bytes, bool keep_newlines) {
   return out;
 }
 
+std::string display_path(const std::string& bytes) {
+  std::string out;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t n;
+    utf8_decode_at(bytes, at, &n);
+    if (n == 0) {
+      char text[8];
+      snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned char>(bytes[at]));
+      out += text;
+      ++at;
+      continue;
+    }
+    out += display_text(bytes.substr(at, n));
+    at += n;
+  }
+  return out;
+}
+
 std::string output_file_name(const std::string& dos_name, NameEncoding encoding, bool lowercase) {
   std::string name;
   switch (encoding) {

@@ -31,6 +31,10 @@ bool utf8_to_cp437(const std::string& text, std::string* out);
 // (a comment's lines).
 std::string display_text(const std::string& bytes, bool keep_newlines = false);
 
+// A path of this system for a message: its UTF-8 characters as display_text
+// shows them, each byte that is not UTF-8 as \xNN.
+std::string display_path(const std::string& bytes);
+
 // The name to write a member's output under, from the DOS name the program
 // would write (`dos_name`): in the encoding asked for, and in lower case when
 // `lowercase` and the name has no lower-case letter (an all-capital DOS name).

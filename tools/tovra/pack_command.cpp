@@ -77,7 +77,7 @@ std::string permission_note(const PackInput& in) {
   std::string what = executable && is_private ? "executable and private"
                      : executable             ? "executable"
                                               : "private";
-  return display_text(in.path) + ": " + what + " (" + octal_mode(in.mode) +
+  return display_path(in.path) + ": " + what + " (" + octal_mode(in.mode) +
          "), but the format keeps no permissions and no dates: it extracts with default "
          "permissions, dated when it is extracted";
 }
@@ -97,7 +97,7 @@ std::vector<Named> name_members(const std::vector<PackInput>& files, const PackA
   for (const PackInput& in : files) {
     Named n;
     n.member.input = in;
-    std::string shown = display_text(in.path);
+    std::string shown = display_path(in.path);
     NameVerdict v = stored_name_for(in.file_name, encoding);
     if (!v.problem.empty()) {
       if (args.dos_names)
@@ -112,16 +112,14 @@ std::vector<Named> name_members(const std::vector<PackInput>& files, const PackA
     auto it = owner.find(key);
     if (it != owner.end()) {
       const PackInput& first = named[it->second].member.input;
-      if (first.device == in.device && first.inode == in.inode && first.file_name == in.file_name)
-        refusals->push_back(shown + ": given twice (as " + display_text(first.path) + " too)");
-      else if (args.dos_names)
+      if (args.dos_names)
         n.rename = true;
       else if (named[it->second].member.stored_name == v.stored)
         refusals->push_back(shown + ": extracts as " + shown_name(v.stored) + ", as does " +
-                            display_text(first.path) + "; rename one, or use --dos-names");
+                            display_path(first.path) + "; rename one, or use --dos-names");
       else
         refusals->push_back(shown + ": extracts as " + shown_name(v.stored) + ", and " +
-                            display_text(first.path) + " as " +
+                            display_path(first.path) + " as " +
                             shown_name(named[it->second].member.stored_name) +
                             ", one name where case does not count (as on DOS); rename one, or "
                             "use --dos-names");
@@ -150,13 +148,13 @@ void check_output(const std::string& output, const std::vector<PackInput>& files
   struct stat info;
   if (stat(output.c_str(), &info) != 0) return;
   if (S_ISDIR(info.st_mode)) {
-    refusals->push_back(display_text(output) + ": is a directory");
+    refusals->push_back(display_path(output) + ": is a directory");
     return;
   }
   for (const PackInput& in : files)
     if (in.device == info.st_dev && in.inode == info.st_ino) {
-      refusals->push_back(display_text(output) + ": is one of the files to pack (as " +
-                          display_text(in.path) + ")");
+      refusals->push_back(display_path(output) + ": is one of the files to pack (as " +
+                          display_path(in.path) + ")");
       return;
     }
 }
@@ -186,7 +184,7 @@ int run_pack(const PackArgs& args) {
     std::vector<uint8_t> text;
     std::string error;
     if (!read_whole_file(args.comment_file, &text, &error)) {
-      cli_error("pack", display_text(args.comment_file) + ": " + error);
+      cli_error("pack", display_path(args.comment_file) + ": " + error);
       return kExitFailed;
     }
     plan.comment.assign(text.begin(), text.end());
@@ -197,7 +195,7 @@ int run_pack(const PackArgs& args) {
   std::vector<std::string> refusals = found.refusals;
   for (const PackInput& in : found.files)
     if (in.size > kLargestFile)
-      refusals.push_back(display_text(in.path) + ": " + human_size(static_cast<uint64_t>(in.size)) +
+      refusals.push_back(display_path(in.path) + ": " + human_size(static_cast<uint64_t>(in.size)) +
                          ", but a member must be smaller than 2 GiB (the format's sizes are "
                          "signed 32-bit)");
   check_output(args.output, found.files, &refusals);
@@ -215,8 +213,8 @@ int run_pack(const PackArgs& args) {
     FILE* names_out = args.output == "-" ? stderr : stdout;
     for (const Named& n : named) {
       std::string stored = shown_name(n.member.stored_name);
-      if (stored != display_text(n.member.input.file_name))
-        fprintf(names_out, "%s -> %s\n", display_text(n.member.input.path).c_str(), stored.c_str());
+      if (stored != display_path(n.member.input.file_name))
+        fprintf(names_out, "%s -> %s\n", display_path(n.member.input.path).c_str(), stored.c_str());
     }
     fflush(names_out);
     for (const Named& n : named) {
@@ -229,7 +227,7 @@ int run_pack(const PackArgs& args) {
     return write_pack(plan) ? kExitOk : kExitFailed;
   } catch (const std::bad_alloc&) {
     // Everything written so far is gone with the writer.
-    cli_error("pack", display_text(args.output) + ": out of memory; nothing was written");
+    cli_error("pack", display_path(args.output) + ": out of memory; nothing was written");
     return kExitFailed;
   }
 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "tovra/cli.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using DirectoryId = std::pair<dev_t, ino_t>;
+using FileId = std::tuple<dev_t, ino_t, std::string>;
 
 std::string kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -48,10 +51,10 @@ class Gatherer {
 
  private:
   void refuse(const std::string& path, const std::string& reason) {
-    found_->refusals.push_back(display_text(path) + ": " + reason);
+    found_->refusals.push_back(display_path(path) + ": " + reason);
   }
   void note(const std::string& path, const std::string& reason) {
-    found_->notes.push_back(display_text(path) + ": " + reason);
+    found_->notes.push_back(display_path(path) + ": " + reason);
   }
 
   void file(const std::string& path, const struct stat& info) {
@@ -63,6 +66,10 @@ class Gatherer {
     PackInput in;
     in.path = path;
     in.file_name = last_component(path);
+    // The same file under the same name, given twice or reached again
+    // through a link, is one member.
+    auto [first, fresh] = seen_.emplace(FileId{info.st_dev, info.st_ino, in.file_name}, path);
+    if (!fresh) return note(path, "skipped: the same file as " + display_path(first->second));
     in.size = info.st_size;
     in.mode = info.st_mode;
     in.device = info.st_dev;
@@ -107,7 +114,8 @@ class Gatherer {
 
   const InputWalk& walk_;
   GatheredInputs* found_;
-  std::vector<DirectoryId> above_;  // the directories being walked, outermost first
+  std::vector<DirectoryId> above_;      // the directories being walked, outermost first
+  std::map<FileId, std::string> seen_;  // the files taken so far, with their paths
 };
 
 }  // namespace

@@ -169,7 +169,7 @@ PackedMember pack_member(const PackPlan& plan, const PackMember& member,
   PackedMember r;
   std::vector<int16_t> methods = methods_to_try(plan);
   if (methods.empty() || cancelled->load()) return r;
-  const std::string shown = display_text(member.input.path);
+  const std::string shown = display_path(member.input.path);
   int fd = open(member.input.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     r.error = shown + ": " + error_text(errno);
@@ -188,7 +188,7 @@ PackedMember pack_member(const PackPlan& plan, const PackMember& member,
     source->stop = spool.get();
     bool encoded = find_encoder(methods[i])(&source->input, spool->out());
     if (!spool->finish())
-      r.error = display_text(spool_directory) + ": a temporary file: " + error_text(spool->error());
+      r.error = display_path(spool_directory) + ": a temporary file: " + error_text(spool->error());
     else if (source->error != 0)
       r.error = shown + ": " + error_text(source->error);
     else if (source->shrank)
@@ -272,7 +272,7 @@ struct Program {
 };
 
 bool open_program(const std::string& stub, Program* program, std::string* error) {
-  std::string shown = stub.empty() ? "the built-in program" : display_text(stub);
+  std::string shown = stub.empty() ? "the built-in program" : display_path(stub);
   if (stub.empty()) {
     program->source = memory_byte_source(kEmbeddedStub, kEmbeddedStubSize);
   } else {
@@ -348,7 +348,7 @@ uint64_t PackWriter::done() const {
 void PackWriter::show_progress() {
   if (!progress_->enabled()) return;
   std::string item = first_pending_ < plan_.members.size()
-                         ? display_text(plan_.members[first_pending_].input.path)
+                         ? display_path(plan_.members[first_pending_].input.path)
                          : "";
   progress_->set(done(), item);
 }
@@ -367,7 +367,7 @@ bool PackWriter::check_sizes_known_now() {
   if (plan_.method != MemberMethod::kStored) return true;
   int64_t library = 0;
   for (const PackMember& m : plan_.members) library += kMemberHeaderSize + m.input.size;
-  std::string output = plan_.output == "-" ? "standard output" : display_text(plan_.output);
+  std::string output = plan_.output == "-" ? "standard output" : display_path(plan_.output);
   if (plan_.solid_method)
     return fits(library, output + ": the library stream inside its solid body");
   return fits(body_start_ + library, output + ": the file");
@@ -380,13 +380,13 @@ bool PackWriter::open_output() {
     spool_directory_ = temporary_directory();
     fd_ = private_temporary(spool_directory_);
     if (fd_ < 0) {
-      say_error(display_text(spool_directory_) + ": a temporary file: " + error_text(errno));
+      say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
       return false;
     }
     return true;
   }
   if (!output_.open(plan_.output, &error)) {
-    say_error(display_text(plan_.output) + ": " + error);
+    say_error(display_path(plan_.output) + ": " + error);
     return false;
   }
   fd_ = fileno(output_.file());
@@ -401,7 +401,7 @@ bool PackWriter::write_front() {
     for (int64_t at = 0; at < program_.source.size;) {
       size_t n = source_read(&program_.source, at, block.get(), kCopyBlock);
       if (n == 0) {
-        say_error(display_text(plan_.stub) + ": " + error_text(EIO));
+        say_error(display_path(plan_.stub) + ": " + error_text(EIO));
         return false;
       }
       if (!write_at(fd_, at, block.get(), n, &error)) break;
@@ -415,7 +415,7 @@ bool PackWriter::write_front() {
     write_at(fd_, comment_at, reinterpret_cast<const uint8_t*>(plan_.comment.data()),
              plan_.comment.size(), &error);
   if (error != 0) {
-    say_error((to_stdout_ ? std::string("standard output") : display_text(plan_.output)) + ": " +
+    say_error((to_stdout_ ? std::string("standard output") : display_path(plan_.output)) + ": " +
               error_text(error));
     return false;
   }
@@ -424,7 +424,7 @@ bool PackWriter::write_front() {
 
 bool PackWriter::copy_stored(size_t index, BodyWriter* target) {
   const PackMember& m = plan_.members[index];
-  const std::string shown = display_text(m.input.path);
+  const std::string shown = display_path(m.input.path);
   int fd = open(m.input.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     progress_->clear();
@@ -479,7 +479,7 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
   } else {
     Spool* spool = packed->spool.get();
     if (!fits(static_cast<int64_t>(spool->size()),
-              display_text(m.input.path) + ": compressed with " +
+              display_path(m.input.path) + ": compressed with " +
                   find_method(packed->method)->cli_name + ", it"))
       return false;
     uint8_t record[kMemberHeaderSize];
@@ -488,7 +488,7 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
     stream_write(target->out(), record, sizeof record);
     if (!spool->copy_to(target->out())) {
       progress_->clear();
-      say_error(display_text(spool_directory_) +
+      say_error(display_path(spool_directory_) +
                 ": a temporary file: " + error_text(spool->error()));
       return false;
     }
@@ -496,7 +496,7 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
   packed->spool.reset();
   written_input_ += static_cast<uint64_t>(m.input.size);
   first_pending_ = index + 1;
-  std::string output = to_stdout_ ? "standard output" : display_text(plan_.output);
+  std::string output = to_stdout_ ? "standard output" : display_path(plan_.output);
   if (plan_.solid_method) return fits(target->position(), output + ": the library stream");
   return fits(body_start_ + target->position(), output + ": the file");
 }
@@ -552,7 +552,7 @@ bool PackWriter::compress_library(BodyWriter* library, BodyWriter* body) {
   }
   progress_->clear();
   if (source.error != 0 || source.shrank || !encoded) {
-    say_error(display_text(spool_directory_) + ": the solid body's temporary file: " +
+    say_error(display_path(spool_directory_) + ": the solid body's temporary file: " +
               error_text(source.error != 0 ? source.error
                          : encoded         ? EIO
                                            : ENOMEM));
@@ -565,7 +565,7 @@ bool PackWriter::finish_output() {
   std::string error;
   if (!to_stdout_) {
     if (!output_.commit(plan_.archive_only ? 0666 : 0777, &error)) {
-      say_error(display_text(plan_.output) + ": " + error);
+      say_error(display_path(plan_.output) + ": " + error);
       return false;
     }
     return true;
@@ -575,7 +575,7 @@ bool PackWriter::finish_output() {
     ssize_t n = pread(fd_, block.get(), kCopyBlock, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      say_error(display_text(spool_directory_) + ": a temporary file: " + error_text(errno));
+      say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
       return false;
     }
     if (n == 0) break;
@@ -617,7 +617,7 @@ bool PackWriter::run() {
   if (plan_.solid_method) {
     library_fd_ = private_temporary(spool_directory_);
     if (library_fd_ < 0) {
-      say_error(display_text(spool_directory_) + ": a temporary file: " + error_text(errno));
+      say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
       return false;
     }
     library = std::make_unique<BodyWriter>(library_fd_, 0);
@@ -626,13 +626,13 @@ bool PackWriter::run() {
   if (!write_members(target)) return false;
   progress_->clear();
   if (!target->finish()) {
-    say_error((library ? display_text(spool_directory_) + ": the solid body's temporary file"
-                       : display_text(plan_.output)) +
+    say_error((library ? display_path(spool_directory_) + ": the solid body's temporary file"
+                       : display_path(plan_.output)) +
               ": " + error_text(target->error()));
     return false;
   }
   if (library && !compress_library(library.get(), &body)) return false;
-  std::string output = to_stdout_ ? "standard output" : display_text(plan_.output);
+  std::string output = to_stdout_ ? "standard output" : display_path(plan_.output);
   if (!body.finish()) {
     say_error(output + ": " + error_text(body.error()));
     return false;
