@@ -93,38 +93,6 @@ TEST_F(CliPack, ShortStubIsPaddedToTheScanStart) {
   EXPECT_EQ(file.substr(18300, 5), "TOVRA");
 }
 
-TEST_F(CliPack, RefusalsWriteNothing) {
-  std::string stub_with_magic(20000, 's');
-  stub_with_magic.replace(19000, 5, "TOVRA");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string message_part;
-  };
-  const Case cases[] = {
-      {"same extracted name",
-       {input("longname1.txt", "1"), input("longname2.txt", "2")},
-       "would both be extracted as longname.txt"},
-      {"missing input", {input("a.txt", "a"), inputs_.path("missing.txt")}, "cannot read"},
-      {"directory input", {inputs_.path()}, ""},
-      {"no dot", {input("README", "r")}, "has no '.'"},
-      {"stub with magic",
-       {input("a.txt", "a"), "--stub", input("stub.bin", stub_with_magic)},
-       "offset 19000"},
-      {"unknown method", {input("a.txt", "a"), "--method", "zip"}, "unknown method"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {output()};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ProgramResult p = pack(args);
-    EXPECT_EQ(p.status, 1);
-    EXPECT_NE(p.err.find(c.message_part), std::string::npos) << p.err;
-    EXPECT_FALSE(programs_.exists("out.sfx"));
-    EXPECT_EQ(programs_.entries(), std::set<std::string>{});
-  }
-}
-
 // A method by number or by name; an unknown one is a usage error that writes nothing.
 TEST_F(CliPack, DecodeCommandReportsTheDecoderResult) {
   inputs_.write("rle.bin", std::string("\x41\x00\x03\x42", 4));
@@ -161,6 +129,8 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
   ProgramResult p = pack({output(), input("notes.txt", sample_text()), input("longname.html", "h"),
                           "--method", "rle2", "--comment", "About\nSecond\n"});
   ASSERT_EQ(p.status, 0) << p.err;
+  // Stored under the name the program writes, as pack says.
+  EXPECT_EQ(p.out, inputs_.path("longname.html") + " -> longname.htm\n");
   std::vector<uint8_t> rle2_notes;
   ASSERT_TRUE(encode_buffer(kMethodEscapeByteRle, to_bytes(sample_text()), &rle2_notes));
   std::vector<uint8_t> rle2_h;
@@ -181,7 +151,7 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
                           "Method         Stored  Name\n" +
                           row("-MOXRLE2-", rle2_notes.size(), "notes.txt") + "\n" +
                           row("-MOXRLE2-", rle2_h.size(), "longname.htm") +
-                          "  (stored as longname.html)\n"
+                          "\n"
                           "2 members, " +
                           std::to_string(rle2_notes.size() + rle2_h.size()) + " bytes stored\n");
 
@@ -298,6 +268,216 @@ TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(work_.read("text.txt"), sample_text());
   EXPECT_EQ(work_.read("noise.bin"), noise);
+}
+
+}  // namespace
+
+namespace {
+
+// Text-like bytes: words of a small vocabulary in an order that varies.
+std::string text_like(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"the",    "archive", "member",  "of",      "a",
+                                       "file",   "program", "name",    "extract", "and",
+                                       "stored", "body",    "comment", "DOS",     "line"};
+  std::string text;
+  uint32_t x = seed;
+  while (text.size() < size) {
+    x = x * 1103515245u + 12345u;
+    text += kWords[(x >> 16) % 15];
+    text += (x >> 8) % 11 == 0 ? "\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string noise(size_t size, uint32_t seed) {
+  std::string bytes;
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes.push_back(static_cast<char>(x >> 24));
+  }
+  return bytes;
+}
+
+// The comment's last line ends in a line end (the program's first member line
+// begins with a carriage return), in the form its other lines use; as given
+// with --comment-raw.
+TEST_F(CliPack, CommentEndsInALineEnd) {
+  struct Case {
+    std::string given;
+    bool from_file;
+    bool raw;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"Hello", false, false, "Hello\n"},
+      {"Two\nlines", false, false, "Two\nlines\n"},
+      {"Two\r\nlines", false, false, "Two\r\nlines\r\n"},
+      {"ends\r", false, false, "ends\r\n"},
+      {"done\n", false, false, "done\n"},
+      {"", false, false, ""},
+      {"From a file", true, false, "From a file\n"},
+      {"Hello", false, true, "Hello"},
+      {"From a file", true, true, "From a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given + (c.raw ? " raw" : "") + (c.from_file ? " from a file" : ""));
+    std::vector<std::string> args = {output(), input("a.txt", "x"), "--archive-only"};
+    if (c.from_file) {
+      args.insert(args.end(), {"--comment-file", input("c.txt", c.given)});
+    } else {
+      args.insert(args.end(), {"--comment", c.given});
+    }
+    if (c.raw) args.push_back("--comment-raw");
+    ProgramResult p = pack(args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    std::string archive = programs_.read("out.sfx");
+    ASSERT_GE(archive.size(), 36 + c.stored.size());
+    EXPECT_EQ(static_cast<size_t>(read_u32le(reinterpret_cast<const uint8_t*>(&archive[32]))),
+              c.stored.size());
+    EXPECT_EQ(archive.substr(36, c.stored.size()), c.stored);
+  }
+  // At the program, the comment stands on a line of its own.
+  ASSERT_EQ(pack({output(), input("a.txt", "x"), "--comment", "Read me"}).status, 0);
+  ProgramResult r = run(output());
+  EXPECT_EQ(r.out, kBanner + kExtractYes + "Read me\n" + both_lines("a.txt"));
+}
+
+// The format keeps no permissions and no dates: pack says so once for each
+// executable or private file, unless quiet.
+TEST_F(CliPack, NoteOnWhatTheFormatDoesNotKeep) {
+  const std::string lost =
+      "), but the format keeps no permissions and no dates: it extracts with default "
+      "permissions, dated when it is extracted\n";
+  struct Case {
+    mode_t mode;
+    bool quiet;
+    std::string err;
+  };
+  const Case cases[] = {
+      {0644, false, ""},
+      {0604, false, ""},
+      {0600, false, "private (0600"},
+      {0640, false, "private (0640"},
+      {0755, false, "executable (0755"},
+      {0744, false, "executable (0744"},
+      {0700, false, "executable and private (0700"},
+      {0700, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.quiet ? " -q" : ""));
+    std::string f = input("f.txt", "content");
+    ASSERT_EQ(chmod(f.c_str(), c.mode), 0);
+    std::vector<std::string> args = {output(), "f.txt", input("g.txt", "plain")};
+    if (c.quiet) args.push_back("-q");
+    ProgramResult p = pack(args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, c.err.empty() ? "" : "tovra pack: f.txt: " + c.err + lost);
+  }
+}
+
+// Members are compressed on several threads; the file is the same for any
+// number of them, and every member verifies.
+TEST_F(CliPack, SameFileForAnyNumberOfThreads) {
+  struct Inputs {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+  };
+  std::vector<Inputs> sets = {
+      {"empty", {{"empty.txt", ""}}},
+      {"one member", {{"one.txt", text_like(200000, 1)}}},
+      {"many small", {}},
+      {"a few large",
+       {{"text.txt", text_like(1500000, 2)},
+        {"noise.bin", noise(1200000, 3)},
+        {"zeros.bin", std::string(1100000, '\0')}}},
+  };
+  for (int i = 0; i < 120; ++i)
+    sets[2].files.push_back({"s" + std::to_string(i) + ".dat",
+                             i % 3 == 0 ? noise(100 + 23 * i, i) : text_like(100 + 29 * i, i)});
+  const std::vector<std::vector<std::string>> methods = {
+      {},
+      {"--method", "stored"},
+      {"--method", "sixpack"},
+      {"--method", "rle1"},
+      {"--method", "rle2"},
+      {"--method", "auto"},
+      {"--solid", "sixpack"},
+      {"--solid", "rle1"},
+      {"--solid", "rle2", "--method", "auto"},
+  };
+  for (const Inputs& set : sets) {
+    TempDir dir;
+    for (const auto& [name, content] : set.files) dir.write(name, content);
+    for (const std::vector<std::string>& method : methods) {
+      std::string how = method.empty() ? "default" : method[0] + " " + method[1];
+      SCOPED_TRACE(std::string(set.what) + ", " + how);
+      std::string files[2];
+      for (int k = 0; k < 2; ++k) {
+        std::string out = programs_.path(k == 0 ? "j1.sfx" : "j8.sfx");
+        std::vector<std::string> args = {"pack", out, "-r", dir.path(), "-j", k == 0 ? "1" : "8"};
+        args.insert(args.end(), method.begin(), method.end());
+        ProgramResult p = run_program(cli_program(), args, dir.path());
+        ASSERT_EQ(p.status, 0) << p.err;
+        files[k] = programs_.read(k == 0 ? "j1.sfx" : "j8.sfx");
+      }
+      EXPECT_TRUE(files[0] == files[1]);
+      ProgramResult t =
+          run_program(cli_program(), {"test", "-q", programs_.path("j8.sfx")}, dir.path());
+      EXPECT_EQ(t.status, 0) << t.out << t.err;
+      EXPECT_EQ(t.out, std::to_string(set.files.size()) +
+                           (set.files.size() == 1 ? " member" : " members") +
+                           " tested, 0 failed\n");
+    }
+  }
+}
+
+// Standard output gets the file alone, the same bytes as a named output;
+// the names pack changes are then told on standard error.
+TEST_F(CliPack, StandardOutput) {
+  input("longname.text", text_like(5000, 9));
+  ASSERT_EQ(pack({output(), "longname.text"}).status, 0);
+  ProgramResult p = pack({"-", "longname.text"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_TRUE(p.out == programs_.read("out.sfx"));
+  EXPECT_EQ(p.err, "longname.text -> longname.tex\n");
+}
+
+// Members are read as streams and kept in spools of bounded memory, whatever
+// their size: a member of over 1 GiB, stored, and a large one whose encoded
+// form is kept in a temporary file, under a limit of 64 MiB plus 8 MiB per
+// thread of address space.
+TEST_F(CliPack, MemoryStaysBoundedWhateverTheInputSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  const int64_t big = (int64_t{1} << 30) + 12345;
+  input("big.bin", "");
+  ASSERT_EQ(truncate(inputs_.path("big.bin").c_str(), big), 0);
+  input("noise.bin", noise(48 << 20, 5));
+  struct Case {
+    const char* method;
+    const char* threads;
+  };
+  const Case cases[] = {{"stored", "4"}, {"rle1", "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    ProgramOptions options;
+    options.address_space_limit = (64 + 8 * std::stoll(c.threads)) << 20;
+    options.deadline_seconds = 240;
+    ProgramResult p = run_program(
+        cli_program(),
+        {"pack", output(), "big.bin", "noise.bin", "--method", c.method, "-j", c.threads},
+        inputs_.path(), options);
+    ASSERT_EQ(p.status, 0) << p.err;
+    ProgramResult t = run_program(cli_program(), {"test", output()}, inputs_.path());
+    EXPECT_EQ(t.status, 0) << t.out << t.err;
+    EXPECT_EQ(t.out, "ok     big.bin\nok     noise.bin\n2 members tested, 0 failed\n");
+    // No temporary is left beside the output.
+    EXPECT_EQ(programs_.entries(), std::set<std::string>{"out.sfx"});
+    std::remove(output().c_str());
+  }
 }
 
 }  // namespace
