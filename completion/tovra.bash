@@ -14,8 +14,9 @@ _tovra_options() {
         test) echo "-q -j" ;;
         extract) echo "-d -C -o -n -x -c --stdout -q --names --lowercase --force -j" ;;
         info) echo "" ;;
-        pack) echo "-r -L --dos-names --names --comment --comment-file --comment-raw" \
-                   "--method --solid --stub --archive-only -j -q" ;;
+        pack) echo "-r --recursive -L --dereference --dos-names --names --comment" \
+                   "--comment-file --comment-raw --method --solid --stub --archive-only" \
+                   "-j --jobs -q --quiet" ;;
         decode | encode | help) echo "" ;;
     esac
 }
@@ -75,7 +76,7 @@ _tovra() {
         extract:-d | extract:-C) _tovra_files -d; return ;;
         pack:--comment-file | pack:--stub) _tovra_files; return ;;
         # A number, a pattern or a text: nothing to offer.
-        *:-j | extract:-x | pack:--comment) return ;;
+        *:-j | pack:--jobs | extract:-x | pack:--comment) return ;;
     esac
 
     if [[ $cur == -* ]]; then
