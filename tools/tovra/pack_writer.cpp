@@ -502,7 +502,8 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
 }
 
 bool PackWriter::write_members(BodyWriter* target) {
-  const unsigned threads = plan_.threads;
+  // Stored members need no compression, so no thread beside the writer.
+  const unsigned threads = plan_.method == MemberMethod::kStored ? 1 : plan_.threads;
   // The writer only copies; every thread of -j compresses.
   OrderedJobs<PackedMember> jobs(threads > 1 ? threads + 1 : 1);
   auto take = [&]() {
