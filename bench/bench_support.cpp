@@ -5,17 +5,13 @@
 
 #include <string>
 
+#include "driver/run_context.h"
 #include "methods/registry.h"
 
-namespace {
-
-void silent_write(void*, int, const char*, size_t) {}
-void silent_flush(void*) {}
-int no_key(void*) { return -1; }
-
-}  // namespace
-
-const ConsoleHooks kSilentConsole = {silent_write, silent_flush, no_key, nullptr};
+const Console* silent() {
+  static const Console console = silent_console();
+  return &console;
+}
 
 void time_decode_file(benchmark::State& state, int16_t method, const std::vector<uint8_t>& stream,
                       uint64_t output_size) {
@@ -24,12 +20,13 @@ void time_decode_file(benchmark::State& state, int16_t method, const std::vector
   FILE* f = fopen(source.c_str(), "wb");
   fwrite(stream.data(), 1, stream.size(), f);
   fclose(f);
-  console_set_hooks(&kSilentConsole);
+  // Static: the run's registry and buffers stay off the stack, as in the program.
+  static RunContext run;
+  run_context_init(&run, *silent());
   for (auto _ : state) {
-    if (decode_file(method, source.c_str(), destination.c_str()) != 0)
+    if (decode_file(&run.file_env, method, source.c_str(), destination.c_str()) != 0)
       state.SkipWithError("decode failed");
   }
-  console_set_hooks(nullptr);
   remove(source.c_str());
   remove(destination.c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * output_size));

@@ -10,9 +10,10 @@
 
 // Progress lines are part of the decoders' work but not of what is measured:
 // they go nowhere.
-extern const ConsoleHooks kSilentConsole;
+const Console* silent();
 
 // Times decode_file(method) on `stream` written to a file, file to file (the
-// page cache, no disk wait); `output_size` is the decoded size, for MB/s.
+// page cache, no disk wait), through the program's own run and console gone
+// silent; `output_size` is the decoded size, for MB/s.
 void time_decode_file(benchmark::State& state, int16_t method, const std::vector<uint8_t>& stream,
                       uint64_t output_size);

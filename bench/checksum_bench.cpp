@@ -97,10 +97,11 @@ void BM_FileChecksum(benchmark::State& state) {
     return;
   }
   fclose(f);
+  const Console console = silent_console();
   uint16_t counter = 0;
-  if (file_checksum(path.c_str()) != byte_steps(0, bytes.data(), bytes.size(), &counter))
+  if (file_checksum(&console, path.c_str()) != byte_steps(0, bytes.data(), bytes.size(), &counter))
     state.SkipWithError("sum differs from the one-byte step");
-  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(path.c_str()));
+  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(&console, path.c_str()));
   remove(path.c_str());
   const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
   state.SetBytesProcessed(static_cast<int64_t>(total));

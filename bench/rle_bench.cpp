@@ -10,10 +10,10 @@
 
 #include "bench_support.h"
 #include "common/console.h"
+#include "common/stream.h"
 #include "methods/registry.h"
 #include "methods/rle/rle_decoder.h"
 #include "methods/rle/rle_encoder.h"
-#include "common/stream.h"
 
 namespace {
 
@@ -60,31 +60,27 @@ const Input kInputs[] = {
     {"sparse", [] { return sparse(6); }},
 };
 
-using Core = int16_t (*)(InStream*, OutStream*, int32_t);
-
-void run_core(benchmark::State& state, Core decode, void (*encode)(const Bytes&, Bytes*),
+void run_core(benchmark::State& state, StreamDecoder decode, bool (*encode)(const Bytes&, Bytes*),
               const Input& input) {
   Bytes plain = input.make();
   Bytes stream;
   encode(plain, &stream);
-  console_set_hooks(&kSilentConsole);
   static CountingOutStream sink;
   for (auto _ : state) {
     MemoryInStream in;
     memory_in_init(&in, stream.data(), stream.size());
     counting_out_init(&sink);
-    int16_t status = decode(&in.in, &sink.out, static_cast<int32_t>(stream.size()));
+    int16_t status = decode(silent(), &in.in, static_cast<int64_t>(stream.size()), &sink.out);
     if (status != 0 || counting_out_total(&sink) != plain.size())
       state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }
-  console_set_hooks(nullptr);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(plain.size());
 }
 
 // The registry entry, file to file.
-void run_file(benchmark::State& state, int16_t method, void (*encode)(const Bytes&, Bytes*),
+void run_file(benchmark::State& state, int16_t method, bool (*encode)(const Bytes&, Bytes*),
               const Input& input) {
   Bytes plain = input.make();
   Bytes stream;

@@ -66,10 +66,11 @@ void BM_ScanForArchive(benchmark::State& state) {
     if (file != nullptr) fclose(file);
     return;
   }
-  const int32_t size = static_cast<int32_t>(bytes.size());
-  if (scan_for_archive(file, size, 0) != -1) state.SkipWithError("the input holds the letters");
+  const ByteSource source = stdio_byte_source(file, static_cast<int64_t>(bytes.size()));
+  if (scan_for_archive(&source, 0, source.size) != -1)
+    state.SkipWithError("the input holds the letters");
   for (auto _ : state) {
-    int32_t at = scan_for_archive(file, size, 0);
+    int64_t at = scan_for_archive(&source, 0, source.size);
     benchmark::DoNotOptimize(at);
   }
   fclose(file);

@@ -10,10 +10,10 @@
 
 #include "bench_support.h"
 #include "common/console.h"
+#include "common/stream.h"
 #include "methods/bit_file.h"
 #include "methods/history/history_decoder.h"
 #include "methods/registry.h"
-#include "common/stream.h"
 #include "methods/window/window_decoder.h"
 
 namespace {
@@ -127,7 +127,6 @@ Bytes history_stream(const HistoryShape& shape) {
 }
 
 void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& stream) {
-  console_set_hooks(&kSilentConsole);
   static CountingOutStream sink;
   for (auto _ : state) {
     MemoryInStream in;
@@ -135,12 +134,11 @@ void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& str
     BitReader reader;
     bit_reader_init(&reader, &in.in);
     counting_out_init(&sink);
-    int16_t status = decode(&reader, &sink.out);
+    int16_t status = decode(silent(), &reader, &sink.out);
     if (status != 0 || counting_out_total(&sink) != kOutputSize)
       state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }
-  console_set_hooks(nullptr);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kOutputSize));
   state.counters["ratio"] = static_cast<double>(stream.size()) / kOutputSize;
 }

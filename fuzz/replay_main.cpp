@@ -1,10 +1,12 @@
 // Replays fuzz inputs without libFuzzer: every file named on the command line,
-// or every file in a named directory, goes through the target once.
+// or every file in a named directory (in name order), goes through the target
+// once. Paths may be relative: the targets never change the working directory.
 #include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,11 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-int replay_file(const std::string& path) {
+bool replay_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+    return false;
+  }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LLVMFuzzerTestOneInput(data.data(), data.size());
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -31,17 +37,26 @@ int main(int argc, char** argv) {
       fprintf(stderr, "replay: cannot read %s\n", argv[i]);
       return 1;
     }
-    if (!S_ISDIR(info.st_mode)) {
-      count += replay_file(argv[i]);
-      continue;
+    std::vector<std::string> files;
+    if (S_ISDIR(info.st_mode)) {
+      DIR* dir = opendir(argv[i]);
+      if (dir == nullptr) {
+        fprintf(stderr, "replay: cannot read %s\n", argv[i]);
+        return 1;
+      }
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") files.push_back(std::string(argv[i]) + "/" + name);
+      }
+      closedir(dir);
+      std::sort(files.begin(), files.end());
+    } else {
+      files.push_back(argv[i]);
     }
-    DIR* dir = opendir(argv[i]);
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      count += replay_file(std::string(argv[i]) + "/" + name);
+    for (const std::string& file : files) {
+      if (!replay_file(file)) return 1;
+      ++count;
     }
-    closedir(dir);
   }
   printf("replayed %d inputs\n", count);
   return count > 0 ? 0 : 1;

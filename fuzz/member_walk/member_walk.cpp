@@ -1,7 +1,17 @@
-// The member walk over a hostile library stream: record parsing, names, sizes,
-// copies, checksums and the run's temporary files. The codecs have fuzzers of
-// their own; here members use only the methods whose decoders return on every
-// input (the others may end the process by design).
+// The member walk over a hostile library stream, every method's decoder
+// behind it: records, names, sizes, member data, checksums, the verdicts, and
+// the files that extraction writes.
+//
+// The walk goes through the CLI's reader, not the program's: when a decoder
+// says the run ends (a cut method-0 stream, a window out of memory), the
+// program ends the process, as it must, and no fuzzer survives that. The
+// CLI walks the same records with the same archive reader, runs the same
+// decoder cores in memory, and turns what they say into a member's verdict.
+//
+// The input is the library. It is walked as the body of a plain archive and
+// again as a solid one (the same library coded with method 1), by `tovra
+// test` and by `tovra extract`: both bodies must give the same verdicts and
+// the same files, and extraction must leave none of its temporaries behind.
 #include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -9,66 +19,112 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "archive/format.h"
-#include "common/console.h"
-#include "driver/members.h"
+#include "archive/writer.h"
+#include "methods/method_table.h"
+#include "methods/rle/rle_encoder.h"
+#include "tovra/archive_commands.h"
 
 namespace {
 
-void quiet_write(void*, int, const char*, size_t) {}
-void quiet_flush(void*) {}
-int no_key(void*) { return -1; }
-const ConsoleHooks kQuiet = {quiet_write, quiet_flush, no_key, nullptr};
+std::string scratch;  // a directory of this process; the inputs use absolute paths in it
+FILE* discard;
 
-// Members with methods that may stop the process are turned into stored ones.
-void tame_methods(std::vector<uint8_t>& library) {
-  size_t at = 0;
-  while (at + kMemberHeaderSize <= library.size()) {
-    uint8_t* record = library.data() + at;
-    int16_t method = read_i16le(record + kMemberMethod);
-    if (method == 0 || method == 3 || method == 6 || method == -2)
-      write_u32le(record + kMemberMethod, static_cast<uint32_t>(kMethodValueStored));
-    int32_t size = read_i32le(record + kMemberStoredSize);
-    if (size < 0) break;
-    at += kMemberHeaderSize + static_cast<size_t>(size);
-  }
+void remove_scratch() { rmdir(scratch.c_str()); }
+
+void make_scratch() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tovra-fuzz-walk-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) abort();
+  scratch = name.data();
+  discard = fopen("/dev/null", "w");
+  if (discard == nullptr) abort();
+  atexit(remove_scratch);
 }
 
-void clear_directory() {
-  DIR* dir = opendir(".");
-  while (dirent* entry = readdir(dir)) {
-    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) remove(entry->d_name);
+// Every entry of `dir` with its content; the directory itself is left.
+std::map<std::string, std::string> take_entries(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return entries;
+  while (dirent* entry = readdir(d)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    std::string content;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
+      fclose(f);
+    }
+    entries[name] = content;
+    if (remove(path.c_str()) != 0) abort();
   }
-  closedir(dir);
+  closedir(d);
+  return entries;
 }
 
-char scratch[] = "/tmp/tovra-fuzz-walk-XXXXXX";
+struct Outcome {
+  int test;
+  int extract;
+  std::map<std::string, std::string> files;
+};
 
-void remove_scratch() {
-  clear_directory();
-  if (chdir("/") == 0) rmdir(scratch);
+Outcome walk(const ArchiveLayout& layout) {
+  const std::string archive = scratch + "/archive";
+  const std::string out = scratch + "/out";
+  Bytes bytes = build_archive(layout);
+  FILE* file = fopen(archive.c_str(), "wb");
+  if (file == nullptr) abort();
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+
+  Outcome outcome;
+  TestOptions test;
+  test.file = archive;
+  test.quiet = true;
+  test.jobs = 1;
+  outcome.test = run_test(test, discard);
+  ExtractOptions extract;
+  extract.file = archive;
+  extract.directory = out;
+  extract.overwrite = Overwrite::kAlways;
+  extract.quiet = true;
+  extract.jobs = 1;
+  outcome.extract = run_extract(extract, discard);
+  outcome.files = take_entries(out);
+  rmdir(out.c_str());
+  remove(archive.c_str());
+  // Nothing but the archive and the target directory was ever made here.
+  if (!take_entries(scratch).empty()) abort();
+  return outcome;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) abort();
-    atexit(remove_scratch);
-    console_set_hooks(&kQuiet);
-    ready = true;
-  }
-  std::vector<uint8_t> library(data, data + size);
-  tame_methods(library);
-  FILE* file = fopen("lib.tmp", "wb");
-  fwrite(library.data(), 1, library.size(), file);
-  fclose(file);
-  char name[16] = "lib.tmp";
-  extract_members(name, "*.*", "");
-  clear_directory();
+  if (scratch.empty()) make_scratch();
+  ArchiveLayout plain;
+  plain.body.assign(data, data + size);
+  ArchiveLayout solid;
+  solid.flags = kFlagSolid;
+  solid.solid_method = kMethodZeroEscapeRle;
+  encode_zero_escape_rle(plain.body, &solid.body);
+
+  Outcome a = walk(plain);
+  Outcome b = walk(solid);
+  // The archives are sound around the library: never "not an archive" nor a usage error.
+  for (int code : {a.test, a.extract, b.test, b.extract})
+    if (code != 0 && code != 1) abort();
+  if (a.test != b.test || a.extract != b.extract || a.files != b.files) abort();
+  for (const auto& [name, content] : a.files)
+    if (name.rfind(".tovra-", 0) == 0) abort();  // a temporary left behind
   return 0;
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/stream.h"
 #include "methods/rle/rle_decoder.h"
 #include "methods/rle/rle_encoder.h"
-#include "common/stream.h"
 
 namespace {
 
@@ -20,31 +20,27 @@ constexpr size_t kOutputCap = 1 << 20;
 // Decoded outputs up to this size are also sent through the encoders.
 constexpr size_t kRoundTripLimit = 1 << 16;
 
-void silent_write(void*, int, const char*, size_t) {}
-void silent_flush(void*) {}
-int no_key(void*) { return -1; }
-const ConsoleHooks kSilent = {silent_write, silent_flush, no_key, nullptr};
-
-using Core = int16_t (*)(InStream*, OutStream*, int32_t);
+const Console kSilent = silent_console();
 
 // Decodes into `kept` (up to the cap); returns the status.
-int16_t decode(Core core, const uint8_t* data, size_t size, std::vector<uint8_t>* kept,
+int16_t decode(StreamDecoder core, const uint8_t* data, size_t size, std::vector<uint8_t>* kept,
                bool* capped) {
   MemoryInStream in;
   MemoryOutStream out;
   memory_in_init(&in, data, size);
   memory_out_init(&out, kOutputCap);
-  int16_t status = core(&in.in, &out.out, static_cast<int32_t>(size));
+  int16_t status = core(&kSilent, &in.in, static_cast<int64_t>(size), &out.out);
   kept->assign(out.data, out.data + memory_out_size(&out));
   *capped = out.dropped > 0 || memory_out_size(&out) == kOutputCap;
   memory_out_release(&out);
   return status;
 }
 
-void round_trip(Core core, void (*encode)(const std::vector<uint8_t>&, std::vector<uint8_t>*),
+void round_trip(StreamDecoder core,
+                bool (*encode)(const std::vector<uint8_t>&, std::vector<uint8_t>*),
                 const std::vector<uint8_t>& plain) {
   std::vector<uint8_t> stream, back;
-  encode(plain, &stream);
+  if (!encode(plain, &stream)) abort();
   bool capped = false;
   if (decode(core, stream.data(), stream.size(), &back, &capped) != 0 || back != plain) abort();
 }
@@ -53,8 +49,7 @@ void round_trip(Core core, void (*encode)(const std::vector<uint8_t>&, std::vect
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  console_set_hooks(&kSilent);
-  Core core = (data[0] & 1) == 0 ? zero_escape_rle_decode : escape_byte_rle_decode;
+  StreamDecoder core = (data[0] & 1) == 0 ? zero_escape_rle_decode : escape_byte_rle_decode;
   std::vector<uint8_t> output;
   bool capped = false;
   int16_t status = decode(core, data + 1, size - 1, &output, &capped);
@@ -66,6 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     round_trip(zero_escape_rle_decode, encode_zero_escape_rle, output);
     round_trip(escape_byte_rle_decode, encode_escape_byte_rle, output);
   }
-  console_set_hooks(nullptr);
   return 0;
 }

@@ -1,14 +1,16 @@
 // Methods 3 to 6 on hostile streams. The first byte picks the method, the rest
 // is the stream. Whatever the stream, a decoder must stop, stay inside its
 // buffers, produce no more than the byte count of the header, and all of it
-// when it reports success.
+// when it reports success. A window decoder whose buffers get 16-bit sizes of
+// 0 reports out of memory and says the run ends, having written nothing; no
+// other stream may say so.
 #include <stddef.h>
 #include <stdint.h>
 
 #include "common/console.h"
+#include "common/stream.h"
 #include "methods/bit_file.h"
 #include "methods/history/history_decoder.h"
-#include "common/stream.h"
 #include "methods/window/window_decoder.h"
 
 namespace {
@@ -18,10 +20,7 @@ constexpr uint32_t kMaxCount = 1 << 20;
 constexpr size_t kWindowHeader = 6;   // N, P, L
 constexpr size_t kHistoryHeader = 5;  // N, K
 
-void silent_write(void*, int, const char*, size_t) {}
-void silent_flush(void*) {}
-int no_key(void*) { return -1; }
-const ConsoleHooks kSilent = {silent_write, silent_flush, no_key, nullptr};
+const Console kSilent = silent_console();
 
 uint32_t big_endian_32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -38,15 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t length = size - 1;
   const bool window = method == 3 || method == 6;
   const size_t header = window ? kWindowHeader : kHistoryHeader;
-  if (length >= header) {
-    uint32_t count = big_endian_32(stream);
-    if (count > kMaxCount) return 0;
-    // Buffers of 16-bit size 0 end a window decoder's run (the process).
-    if (window &&
-        (zero_sized(stream[4]) || zero_sized(stream[5]) || (method == 6 && stream[4] == 8)))
-      return 0;
-  }
-  console_set_hooks(&kSilent);
+  if (length >= header && big_endian_32(stream) > kMaxCount) return 0;
   MemoryInStream in;
   memory_in_init(&in, stream, length);
   BitReader reader;
@@ -57,10 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             : method == 4 ? history_decode
                             : method == 5 ? literal_history_decode
                                           : coded_window_decode;
-  int16_t status = decode(&reader, &out.out);
+  int16_t status = decode(&kSilent, &reader, &out.out);
   size_t produced = memory_out_size(&out) + out.dropped;
   memory_out_release(&out);
-  console_set_hooks(nullptr);
+  // Buffers of 16-bit size 0 in a window header that is whole and in range
+  // (widths below 32; method 6: positions of 8 to 15 bits) run out of memory.
+  const bool whole = window && length >= header;
+  const uint32_t p = whole ? stream[4] : 0, l = whole ? stream[5] : 0;
+  const bool in_range = p < 32 && l < 32 && (method == 3 || (p >= 8 && p <= 15));
+  const bool empty_buffer = zero_sized(p) || zero_sized(l) || (method == 6 && p == 8);
+  const bool out_of_memory = whole && in_range && empty_buffer;
+  if ((status == kDecodeRunEnds) != out_of_memory) __builtin_trap();
+  if (out_of_memory) {
+    if (produced != 0) __builtin_trap();
+    return 0;
+  }
   if (status != 0 && status != 1) __builtin_trap();
   if (length >= header) {
     uint32_t count = big_endian_32(stream);

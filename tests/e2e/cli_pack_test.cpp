@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "methods/encoders.h"
+#include "methods/method_table.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -123,17 +125,30 @@ TEST_F(CliPack, RefusalsWriteNothing) {
   }
 }
 
+// A method by number or by name; an unknown one is a usage error that writes nothing.
 TEST_F(CliPack, DecodeCommandReportsTheDecoderResult) {
   inputs_.write("rle.bin", std::string("\x41\x00\x03\x42", 4));
-  ProgramResult d =
-      run_program(cli_program(), {"decode", "1", "rle.bin", "out.bin"}, inputs_.path());
-  EXPECT_EQ(d.status, 0);
-  EXPECT_EQ(inputs_.read("out.bin"), "ABBB");
-  d = run_program(cli_program(), {"decode", "9", "rle.bin", "other.bin"}, inputs_.path());
-  EXPECT_EQ(d.status, 1);
-  EXPECT_FALSE(inputs_.exists("other.bin"));
-  d = run_program(cli_program(), {"decode", "x1", "rle.bin", "other.bin"}, inputs_.path());
-  EXPECT_EQ(d.status, 1);
+  struct Case {
+    const char* method;
+    int status;
+    bool written;
+  };
+  const Case cases[] = {
+      {"1", 0, true}, {"rle1", 0, true}, {"9", 3, false}, {"x1", 3, false}, {"", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("method '") + c.method + "'");
+    ProgramResult d =
+        run_program(cli_program(), {"decode", c.method, "rle.bin", "out.bin"}, inputs_.path());
+    EXPECT_EQ(d.status, c.status) << d.err;
+    EXPECT_EQ(inputs_.exists("out.bin"), c.written);
+    if (c.written) {
+      EXPECT_EQ(inputs_.read("out.bin"), "ABBB");
+    } else {
+      EXPECT_NE(d.err.find("unknown method"), std::string::npos) << d.err;
+    }
+    std::remove(inputs_.path("out.bin").c_str());
+  }
 }
 
 }  // namespace
@@ -144,22 +159,40 @@ using CliArchive = CliPack;
 
 TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
   ProgramResult p = pack({output(), input("notes.txt", sample_text()), input("longname.html", "h"),
-                          "--method", "rle2", "--comment", "About\n"});
+                          "--method", "rle2", "--comment", "About\nSecond\n"});
   ASSERT_EQ(p.status, 0) << p.err;
+  std::vector<uint8_t> rle2_notes;
+  ASSERT_TRUE(encode_buffer(kMethodEscapeByteRle, to_bytes(sample_text()), &rle2_notes));
+  std::vector<uint8_t> rle2_h;
+  ASSERT_TRUE(encode_buffer(kMethodEscapeByteRle, to_bytes("h"), &rle2_h));
+  std::string packed = programs_.read("out.sfx");
+  int64_t offset = find_magic_from_scan_start(Bytes(packed.begin(), packed.end()));
+  ASSERT_GE(offset, 0);
+
   ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
   EXPECT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("Comment: About\n"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("longname.html"), std::string::npos);
-  EXPECT_NE(list.out.find("longname.htm\n"), std::string::npos);
-  EXPECT_NE(list.out.find("2 members\n"), std::string::npos);
+  auto row = [](const std::string& method, size_t stored, const std::string& name) {
+    std::string size = std::to_string(stored);
+    return method + std::string(12 - size.size(), ' ') + size + "  " + name;
+  };
+  EXPECT_EQ(list.out, "Archive at offset " + std::to_string(offset) + " of " + output() +
+                          " (a self-extracting file), plain body\n"
+                          "Comment:\n  About\n  Second\n"
+                          "Method         Stored  Name\n" +
+                          row("-MOXRLE2-", rle2_notes.size(), "notes.txt") + "\n" +
+                          row("-MOXRLE2-", rle2_h.size(), "longname.htm") +
+                          "  (stored as longname.html)\n"
+                          "2 members, " +
+                          std::to_string(rle2_notes.size() + rle2_h.size()) + " bytes stored\n");
 
   ProgramResult test = run_program(cli_program(), {"test", output()}, inputs_.path());
   EXPECT_EQ(test.status, 0) << test.out;
-  EXPECT_NE(test.out.find("2 members tested, 0 failed\n"), std::string::npos) << test.out;
+  EXPECT_EQ(test.out, "ok     notes.txt\nok     longname.htm\n2 members tested, 0 failed\n");
 
-  ProgramResult ex = run_program(
-      cli_program(), {"extract", output(), "-C", work_.path("into"), "-y"}, inputs_.path());
-  EXPECT_EQ(ex.status, 0) << ex.out;
+  ProgramResult ex =
+      run_program(cli_program(), {"extract", output(), "-C", work_.path("into")}, inputs_.path());
+  EXPECT_EQ(ex.status, 0) << ex.err;
+  EXPECT_EQ(ex.out, "extracted notes.txt\nextracted longname.htm\n");
   EXPECT_EQ(work_.read("into/notes.txt"), sample_text());
   EXPECT_EQ(work_.read("into/longname.htm"), "h");
   EXPECT_EQ(files(), std::set<std::string>{"into"});
@@ -169,28 +202,80 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
                   "--archive-only"})
                 .status,
             0);
+  list = run_program(cli_program(), {"list", programs_.path("alone.tva")}, inputs_.path());
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(
+      list.out.substr(0, list.out.find('\n')),
+      "Archive at offset 0 of " + programs_.path("alone.tva") + " (an archive alone), plain body");
   ex = run_program(cli_program(),
                    {"extract", programs_.path("alone.tva"), "*.dat", "-C", work_.path("x")},
                    inputs_.path());
-  EXPECT_EQ(ex.status, 0) << ex.out;
+  EXPECT_EQ(ex.status, 0) << ex.err;
+  EXPECT_EQ(ex.out, "extracted b.dat\n");
   EXPECT_EQ(work_.read("x/b.dat"), "B");
   EXPECT_FALSE(work_.exists("x/a.txt"));
 }
 
+// Without a terminal an existing file is never overwritten unless -o says so;
+// -n keeps it whatever.
+TEST_F(CliArchive, ExtractOverwritesOnlyWhenTold) {
+  ASSERT_EQ(pack({output(), input("a.txt", "new a"), input("b.txt", "new b")}).status, 0);
+  work_.write("a.txt", "old a");
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+    std::string a;  // a.txt afterwards
+  };
+  const Case cases[] = {
+      {{}, "kept a.txt (it exists)\nextracted b.txt\n", "old a"},
+      {{"-n"}, "kept a.txt (it exists)\nkept b.txt (it exists)\n", "old a"},
+      {{"-o"}, "extracted a.txt\nextracted b.txt\n", "new a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no option" : c.options[0]);
+    std::vector<std::string> args = {"extract", output(), "-C", work_.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProgramResult ex = run_program(cli_program(), args, inputs_.path());
+    EXPECT_EQ(ex.status, 0) << ex.err;
+    EXPECT_EQ(ex.out, c.out);
+    EXPECT_EQ(work_.read("a.txt"), c.a);
+    EXPECT_EQ(work_.read("b.txt"), "new b");
+  }
+  // Overwriting and never overwriting exclude each other; the old -y is gone.
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"-o", "-n"}, std::vector<std::string>{"-y"}}) {
+    std::vector<std::string> args = {"extract", output(), "-C", work_.path("none")};
+    args.insert(args.end(), wrong.begin(), wrong.end());
+    ProgramResult ex = run_program(cli_program(), args, inputs_.path());
+    EXPECT_EQ(ex.status, 3) << wrong[0];
+    EXPECT_FALSE(work_.exists("none"));
+  }
+}
+
 TEST_F(CliArchive, TestReportsDamage) {
-  ArchiveLayout layout =
-      plain_archive({stored_member("a.txt", "good"), stored_member("b.txt", "bad")});
   MemberRecord bad = stored_member("b.txt", "bad");
   bad.stored_checksum = 99;
-  layout.body = build_library({stored_member("a.txt", "good"), bad});
+  ArchiveLayout layout = plain_archive({stored_member("a.txt", "good"), bad});
   std::string sfx = make_sfx(layout);
   ProgramResult test = run_program(cli_program(), {"test", sfx}, inputs_.path());
   EXPECT_EQ(test.status, 1);
-  EXPECT_NE(test.out.find("ok     a.txt\n"), std::string::npos) << test.out;
-  EXPECT_NE(test.out.find("FAILED b.txt: the stored checksum does not match\n"), std::string::npos);
-  ProgramResult none = run_program(cli_program(), {"list", sfx_program()}, inputs_.path());
-  EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.err.find("holds no TOVRA archive"), std::string::npos);
+  EXPECT_EQ(test.out,
+            "ok     a.txt\nFAILED b.txt: the stored checksum does not match\n"
+            "2 members tested, 1 failed\n");
+  // The program alone holds no archive: not a readable archive.
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", sfx_program()},
+      {"test", sfx_program()},
+      {"info", sfx_program()},
+      {"extract", sfx_program(), "-C", work_.path("none")},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    ProgramResult none = run_program(cli_program(), args, inputs_.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("holds no TOVRA archive"), std::string::npos) << none.err;
+    EXPECT_FALSE(work_.exists("none"));
+  }
 }
 
 }  // namespace

@@ -10,10 +10,11 @@ class ConsoleCapture {
   // `keys`: the key presses to answer questions with, one byte each; past
   // their end every read answers like the end of input.
   explicit ConsoleCapture(std::string keys = "");
-  ~ConsoleCapture();
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
+  // What the code under test prints through. Progress marks arrive as text.
+  const Console* console() const { return &console_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   // Output as it stood at each flush, to test what is flushed when.
@@ -28,7 +29,7 @@ class ConsoleCapture {
   static void flush(void* context);
   static int read_key(void* context);
 
-  ConsoleHooks hooks_;
+  Console console_;
   std::string keys_;
   size_t next_key_ = 0;
   std::string out_;

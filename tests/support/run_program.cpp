@@ -1,23 +1,39 @@
 #include "support/run_program.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+namespace {
+
+int64_t now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& directory, const std::string& input) {
+                          const std::string& directory, const std::string& input,
+                          int deadline_seconds) {
+  const int64_t deadline = now_ms() + int64_t{deadline_seconds} * 1000;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
     throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // A group of its own, so that a kill at the deadline reaches whatever it started.
+    setpgid(0, 0);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -47,6 +63,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
+    int64_t left = deadline - now_ms();
+    if (left <= 0) {
+      result.timed_out = true;
+      break;
+    }
     pollfd fds[3];
     int n = 0;
     int out_at = -1, err_at = -1, in_at = -1;
@@ -62,7 +83,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       fds[n] = {in_fd, POLLOUT, 0};
       in_at = n++;
     }
-    if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
+    int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) continue;  // the deadline is tested above
     char buffer[65536];
     auto drain = [&](int at, int fd, std::string* into, bool* open) {
       if (at < 0 || fds[at].revents == 0) return;
@@ -87,7 +111,23 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   close(out_pipe[0]);
   close(err_pipe[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  // Both pipes closed does not mean the child is done: it keeps the deadline too.
+  while (!result.timed_out && waitpid(pid, &status, WNOHANG) == 0) {
+    if (now_ms() >= deadline) {
+      result.timed_out = true;
+      break;
+    }
+    usleep(1000);
+  }
+  if (result.timed_out) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    result.status = -1;
+    result.err +=
+        "run_program: " + program + " killed after " + std::to_string(deadline_seconds) + " s\n";
+    return result;
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

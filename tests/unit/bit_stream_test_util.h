@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/stream.h"
 #include "methods/bit_file.h"
 #include "methods/registry.h"
-#include "common/stream.h"
+#include "support/captured_run.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
@@ -52,7 +53,7 @@ inline Decoded decode_in_memory(BitStreamDecoder decode, const Bytes& stream) {
   bit_reader_init(&reader, &in.in);
   MemoryOutStream out;
   memory_out_init(&out, size_t{1} << 26);
-  int16_t status = decode(&reader, &out.out);
+  int16_t status = decode(console.console(), &reader, &out.out);
   Decoded result{status, Bytes(out.data, out.data + memory_out_size(&out)), console.out()};
   memory_out_release(&out);
   return result;
@@ -61,10 +62,11 @@ inline Decoded decode_in_memory(BitStreamDecoder decode, const Bytes& stream) {
 // Runs `stream` through decode_file, file to file, in `dir`.
 inline Decoded decode_through_files(int16_t method, const Bytes& stream, const TempDir& dir) {
   dir.write("stream", stream);
-  ConsoleCapture console;
-  int16_t status = decode_file(method, dir.path("stream").c_str(), dir.path("out").c_str());
+  CapturedRun run;
+  int16_t status =
+      decode_file(run.env(), method, dir.path("stream").c_str(), dir.path("out").c_str());
   std::string out = dir.read("out");
-  return Decoded{status, Bytes(out.begin(), out.end()), console.out()};
+  return Decoded{status, Bytes(out.begin(), out.end()), run.out()};
 }
 
 }  // namespace bit_stream_test

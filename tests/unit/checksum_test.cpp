@@ -159,7 +159,8 @@ TEST(FileChecksum, FileReadInManyBlocksAgreesWithReference) {
   const std::vector<uint8_t> bytes = random_bytes(100003, 7);
   dir.write("long", bytes);
   uint16_t counter = 0;
-  EXPECT_EQ(file_checksum(dir.path("long").c_str()),
+  ConsoleCapture console;
+  EXPECT_EQ(file_checksum(console.console(), dir.path("long").c_str()),
             reference_sum(0, bytes.data(), bytes.size(), &counter));
 }
 
@@ -167,9 +168,9 @@ TEST(FileChecksum, WholeFileAndMissingFile) {
   TempDir dir;
   dir.write("abc", "abc");
   ConsoleCapture console;
-  EXPECT_EQ(file_checksum(dir.path("abc").c_str()), 0x03247080u);
+  EXPECT_EQ(file_checksum(console.console(), dir.path("abc").c_str()), 0x03247080u);
   EXPECT_EQ(console.out(), "");
-  EXPECT_EQ(file_checksum(dir.path("missing").c_str()), 0u);
+  EXPECT_EQ(file_checksum(console.console(), dir.path("missing").c_str()), 0u);
   EXPECT_EQ(console.out(),
             "Fatal Error: File cannot be opened while calculating the CRC\n"
             "The current archive will be corrupt, and so, please set the option\n"

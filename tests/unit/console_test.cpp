@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/dialogue.h"
+#include "support/captured_run.h"
 #include "support/console_capture.h"
 
 namespace {
@@ -23,21 +25,21 @@ TEST(AskYesNo, PromptFormsAndAnswers) {
   };
   for (const PromptCase& c : cases) {
     SCOPED_TRACE("keys '" + c.keys + "' default " + std::to_string(c.default_yes));
-    ConsoleCapture console(c.keys);
-    EXPECT_EQ(ask_yes_no("Q", c.default_yes), c.answer);
-    EXPECT_EQ(console.out(), c.expected);
-    EXPECT_EQ(console.flushes(), 1);  // the prompt is flushed, the echo is not
+    CapturedRun run(c.keys);
+    EXPECT_EQ(ask_yes_no(run.run(), "Q", c.default_yes), c.answer);
+    EXPECT_EQ(run.out(), c.expected);
+    EXPECT_EQ(run.flushes(), 1);  // the prompt is flushed, the echo is not
   }
 }
 
 TEST(AskYesNo, PromptsDisabledReturnsDefaultSilently) {
-  ConsoleCapture console("n");
-  prompts_enabled = 0;
-  EXPECT_EQ(ask_yes_no("Q", 1), 1);
-  EXPECT_EQ(ask_yes_no("Q", 0), 0);
-  prompts_enabled = 1;
-  EXPECT_EQ(console.out(), "");
-  EXPECT_EQ(ask_yes_no("Q", 1), 0);  // the key was never read before
+  CapturedRun run("n");
+  run.run()->settings.prompts_enabled = 0;
+  EXPECT_EQ(ask_yes_no(run.run(), "Q", 1), 1);
+  EXPECT_EQ(ask_yes_no(run.run(), "Q", 0), 0);
+  run.run()->settings.prompts_enabled = 1;
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(ask_yes_no(run.run(), "Q", 1), 0);  // the key was never read before
 }
 
 TEST(ShowProgress, FieldsAndDivision) {
@@ -52,7 +54,7 @@ TEST(ShowProgress, FieldsAndDivision) {
                         {-2047, 2048, "\r[-1  /2   ]"}};
   for (const Case& c : cases) {
     ConsoleCapture console;
-    show_progress(c.done, c.total);
+    show_progress(console.console(), c.done, c.total);
     EXPECT_EQ(console.out(), c.expected);
     EXPECT_EQ(console.flushes(), 1);
   }
@@ -60,19 +62,19 @@ TEST(ShowProgress, FieldsAndDivision) {
 
 TEST(ConsoleMessages, ExactTexts) {
   ConsoleCapture console;
-  print_message("100% done\n");
+  print_message(console.console(), "100% done\n");
   EXPECT_EQ(console.flushes(), 1);
-  report_error("Something %s");
-  report_out_of_memory();
-  report_open_failure("a.txt", 1);
-  report_open_failure("b.txt", 0);
-  report_open_failure("c.txt", 0x100);  // any set bit of the flag means read
+  report_error(console.console(), "Something %s");
+  report_out_of_memory(console.console());
+  report_open_failure(console.console(), "a.txt", 1);
+  report_open_failure(console.console(), "b.txt", 0);
+  report_open_failure(console.console(), "c.txt", 0x100);  // any set bit of the flag means read
   EXPECT_EQ(console.out(),
             "100% done\nError: Something %s\nError: Out of memory\n"
             "Error: Can't open a.txt for read\nError: Can't open b.txt for write\n"
             "Error: Can't open c.txt for read\n");
   EXPECT_EQ(console.flushes(), 1);
-  console_error(" UNEXPECTED END OF FILE\n");
+  console_error(console.console(), " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(console.err(), " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(console.flushes(), 2);  // standard output goes first
 }
@@ -80,7 +82,7 @@ TEST(ConsoleMessages, ExactTexts) {
 TEST(ConsoleMessages, LongTextsAreNotCut) {
   ConsoleCapture console;
   std::string path(3000, 'p');
-  report_open_failure(path.c_str(), 0);
+  report_open_failure(console.console(), path.c_str(), 0);
   EXPECT_EQ(console.out(), "Error: Can't open " + path + " for write\n");
 }
 

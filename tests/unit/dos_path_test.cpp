@@ -1,8 +1,8 @@
-#include "archive/dos_name.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "archive/dos_name.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "common/text_format.h"
-
 #include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <string>
+
+#include "common/text_format.h"
 
 namespace {
 

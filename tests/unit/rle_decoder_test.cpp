@@ -10,8 +10,10 @@
 
 #include "methods/registry.h"
 #include "rle_test_util.h"
+#include "support/captured_run.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -43,10 +45,11 @@ void expect_cases(int16_t method, const std::vector<Case>& cases) {
     EXPECT_EQ(d.output, c.output);
     EXPECT_EQ(d.console, c.console);
     dir.write("stream", c.stream);
-    ConsoleCapture console;
-    EXPECT_EQ(decode_file(method, dir.path("stream").c_str(), dir.path("out").c_str()), c.status);
+    CapturedRun run;
+    EXPECT_EQ(decode_file(run.env(), method, dir.path("stream").c_str(), dir.path("out").c_str()),
+              c.status);
     EXPECT_EQ(dir.read("out"), std::string(c.output.begin(), c.output.end()));
-    EXPECT_EQ(console.out(), c.console);
+    EXPECT_EQ(run.out(), c.console);
   }
 }
 
@@ -196,14 +199,16 @@ void chunked_drain(OutStream* out) {
 
 Decoded decode_chunked(int16_t method, const Bytes& stream, uint32_t seed) {
   ConsoleCapture console;
-  ChunkedIn in{{nullptr, nullptr, chunked_refill, nullptr}, &stream, 0, std::mt19937(seed)};
+  ChunkedIn in{
+      {nullptr, nullptr, chunked_refill, nullptr, nullptr}, &stream, 0, std::mt19937(seed)};
   in.in.context = &in;
   ChunkedOut out;
   out.out = {out.room, out.room, chunked_drain, &out};
   out.rng.seed(seed + 1);
   int32_t size = static_cast<int32_t>(stream.size());
-  int16_t status = method == kMethodZeroEscapeRle ? zero_escape_rle_decode(&in.in, &out.out, size)
-                                                  : escape_byte_rle_decode(&in.in, &out.out, size);
+  int16_t status =
+      (method == kMethodZeroEscapeRle ? zero_escape_rle_decode : escape_byte_rle_decode)(
+          console.console(), &in.in, size, &out.out);
   chunked_drain(&out.out);
   return {status, out.kept, console.out()};
 }
@@ -277,9 +282,9 @@ struct FileRun {
 };
 
 FileRun decode_path(int16_t method, const std::string& source, const std::string& destination) {
-  ConsoleCapture console;
-  int16_t status = decode_file(method, source.c_str(), destination.c_str());
-  return {status, console.out()};
+  CapturedRun run;
+  int16_t status = decode_file(run.env(), method, source.c_str(), destination.c_str());
+  return {status, run.out()};
 }
 
 std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -313,15 +318,25 @@ TEST(RleFiles, OpenFailures) {
   }
 }
 
+// The source is opened for update although it is only read: one that may
+// not be written is refused. Run as an ordinary user, since root may write it.
 TEST(RleFiles, ReadOnlySourceIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for update";
   TempDir dir;
   dir.write("stream", hex("41 42"));
   ASSERT_EQ(chmod(dir.path("stream").c_str(), 0444), 0);
+  // The user may create files in the directory: only the source's mode refuses.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  }
   for (int16_t method : {kMethodZeroEscapeRle, kMethodEscapeByteRle}) {
-    FileRun run = decode_path(method, dir.path("stream"), dir.path("out"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, "Error: file " + dir.path("stream") + " cannot be opened for read\n");
+    SCOPED_TRACE("method " + std::to_string(method));
+    Unprivileged child = run_unprivileged([&] {
+      FileRun run = decode_path(method, dir.path("stream"), dir.path("out"));
+      return std::to_string(run.status) + "\n" + run.console;
+    });
+    if (child.cannot_drop) GTEST_SKIP() << "running as root without the right to drop it";
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.text, "1\nError: file " + dir.path("stream") + " cannot be opened for read\n");
     EXPECT_FALSE(dir.exists("out"));
   }
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/stream.h"
 #include "methods/registry.h"
 #include "methods/rle/rle_decoder.h"
-#include "common/stream.h"
 #include "support/console_capture.h"
 
 namespace rle_test {
@@ -66,8 +66,9 @@ inline Decoded decode_in_memory(int16_t method, const Bytes& stream, int32_t siz
   MemoryOutStream out;
   memory_in_init(&in, stream.data(), stream.size());
   memory_out_init(&out, size_t{1} << 26);
-  int16_t status = method == kMethodZeroEscapeRle ? zero_escape_rle_decode(&in.in, &out.out, size)
-                                                  : escape_byte_rle_decode(&in.in, &out.out, size);
+  int16_t status =
+      (method == kMethodZeroEscapeRle ? zero_escape_rle_decode : escape_byte_rle_decode)(
+          console.console(), &in.in, size, &out.out);
   Decoded result{status, Bytes(out.data, out.data + memory_out_size(&out)), console.out()};
   memory_out_release(&out);
   return result;

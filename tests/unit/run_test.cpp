@@ -6,7 +6,7 @@
 
 #include "driver/members.h"
 #include "driver/temp_names.h"
-#include "support/console_capture.h"
+#include "support/captured_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,10 +14,9 @@ namespace {
 TEST(RunSfx, OwnExecutableThatCannotBeOpened) {
   TempDir dir;
   ScopedChdir here(dir.path());
-  set_temp_counter(0);
-  ConsoleCapture console("y");
-  EXPECT_EQ(run_sfx("/nonexistent/self.sfx"), 1);
-  EXPECT_EQ(console.out(),
+  CapturedRun run("y");
+  EXPECT_EQ(run_sfx(run.run(), "/nonexistent/self.sfx"), 1);
+  EXPECT_EQ(run.out(),
             "Extract the contents of this SFX into the current directory ? [y/N] : Yes\n"
             "Error: Can't open /nonexistent/self.sfx for read\n");
   EXPECT_TRUE(dir.entries().empty());
@@ -26,18 +25,18 @@ TEST(RunSfx, OwnExecutableThatCannotBeOpened) {
 TEST(RunSfx, EmptyPathOfTheExecutable) {
   TempDir dir;
   ScopedChdir here(dir.path());
-  ConsoleCapture console("y");
-  EXPECT_EQ(run_sfx(""), 1);
-  EXPECT_NE(console.out().find("Error: Can't open  for read\n"), std::string::npos);
+  CapturedRun run("y");
+  EXPECT_EQ(run_sfx(run.run(), ""), 1);
+  EXPECT_NE(run.out().find("Error: Can't open  for read\n"), std::string::npos);
 }
 
 TEST(ExtractMembers, LibraryThatCannotBeOpened) {
   TempDir dir;
   ScopedChdir here(dir.path());
-  ConsoleCapture console;
+  CapturedRun run;
   char library[kTempNameSize] = "none.tmp";
-  EXPECT_EQ(extract_members(library, "*.*", ""), 1);
-  EXPECT_EQ(console.out(), "Error: Cannot read the extracted library file\n");
+  EXPECT_EQ(extract_members(run.run(), library, "*.*", ""), 1);
+  EXPECT_EQ(run.out(), "Error: Cannot read the extracted library file\n");
   EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -24,6 +24,13 @@ FILE* file_of(const std::vector<uint8_t>& bytes) {
   return f;
 }
 
+// The scan from the scan start up to `limit`, over the whole of the file.
+int64_t scan_file(FILE* f, int64_t limit) {
+  fseek(f, 0, SEEK_END);
+  ByteSource source = stdio_byte_source(f, ftell(f));
+  return scan_for_archive(&source, kScanStart, limit);
+}
+
 TEST(ScanForArchive, AgreesWithByteScan) {
   const int32_t kBoundary = kScanStart + 16384;
   const std::vector<int32_t> offsets = {kScanStart - 3, kScanStart - 1, kScanStart,
@@ -39,7 +46,9 @@ TEST(ScanForArchive, AgreesWithByteScan) {
       FILE* f = file_of(bytes);
       int32_t size = static_cast<int32_t>(bytes.size());
       int32_t expected = byte_scan(f, size);
-      EXPECT_EQ(scan_for_archive(f, size), expected);
+      EXPECT_EQ(scan_file(f, size), expected);
+      ByteSource memory = memory_byte_source(bytes.data(), bytes.size());
+      EXPECT_EQ(scan_for_archive(&memory, kScanStart, size), expected);
       if (at >= kScanStart) {
         EXPECT_EQ(expected, at);
       }
@@ -53,16 +62,16 @@ TEST(ScanForArchive, CutMagicAndShortFiles) {
   const char partial[] = {'T', 'O', 'V', 'R'};
   bytes.insert(bytes.end(), partial, partial + 4);  // the file ends inside the letters
   FILE* f = file_of(bytes);
-  EXPECT_EQ(scan_for_archive(f, static_cast<int32_t>(bytes.size())), -1);
-  EXPECT_EQ(scan_for_archive(f, kScanStart), -1);
+  EXPECT_EQ(scan_file(f, static_cast<int32_t>(bytes.size())), -1);
+  EXPECT_EQ(scan_file(f, kScanStart), -1);
   fclose(f);
   // A size measured smaller than the file limits the scan like the byte scan.
   std::vector<uint8_t> later(kScanStart + 10, 0);
   const char letters[] = {'T', 'O', 'V', 'R', 'A'};
   later.insert(later.end(), letters, letters + 5);
   f = file_of(later);
-  EXPECT_EQ(scan_for_archive(f, kScanStart + 10), -1);
-  EXPECT_EQ(scan_for_archive(f, kScanStart + 11), kScanStart + 10);
+  EXPECT_EQ(scan_file(f, kScanStart + 10), -1);
+  EXPECT_EQ(scan_file(f, kScanStart + 11), kScanStart + 10);
   fclose(f);
 }
 

@@ -14,10 +14,11 @@
 #include "methods/registry.h"
 #include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
+#include "reference/sixpack_reference.h"
+#include "support/captured_run.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "unit/sixpack_inputs.h"
-#include "unit/sixpack_reference.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ Expanded expand(const Bytes& stream, SixpackModel* model = nullptr) {
   MemoryOutStream out;
   memory_out_init(&out, 64 << 20);
   Expanded result;
-  result.status = expand_sixpack_stream(&in.in, &out.out, model);
+  ConsoleCapture console;
+  result.status = expand_sixpack_stream(console.console(), &in.in, &out.out, model);
   result.bytes.assign(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
   if (model == &own) sixpack_model_release(&own);
@@ -392,51 +394,78 @@ class SixpackFiles : public ::testing::Test {
 TEST_F(SixpackFiles, MethodZeroThroughTheDispatcher) {
   Bytes input = text(50000, 6);
   dir.write("stream", compress(input));
-  ConsoleCapture console;
-  EXPECT_EQ(decode_file(kMethodSixpack, path("stream").c_str(), path("out").c_str()), 0);
+  CapturedRun run;
+  EXPECT_EQ(decode_file(run.env(), kMethodSixpack, path("stream").c_str(), path("out").c_str()), 0);
   EXPECT_TRUE(read_file(path("out")) == input);
-  EXPECT_EQ(console.out(), "");
-  EXPECT_EQ(console.err(), "");
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(run.err(), "");
 }
 
 TEST_F(SixpackFiles, MissingSourceFailsQuietly) {
-  ConsoleCapture console;
-  EXPECT_EQ(decode_sixpack(path("absent").c_str(), path("out").c_str()), 1);
+  CapturedRun run;
+  EXPECT_EQ(decode_sixpack(run.env(), path("absent").c_str(), path("out").c_str()), 1);
   EXPECT_FALSE(dir.exists("out"));
-  EXPECT_EQ(console.out(), "");
+  EXPECT_EQ(run.out(), "");
 }
 
 TEST_F(SixpackFiles, UnwritableDestinationFailsQuietly) {
   dir.write("stream", compress(of("abc")));
-  ConsoleCapture console;
-  EXPECT_EQ(decode_sixpack(path("stream").c_str(), dir.path().c_str()), 1);
-  EXPECT_EQ(console.out(), "");
+  CapturedRun run;
+  EXPECT_EQ(decode_sixpack(run.env(), path("stream").c_str(), dir.path().c_str()), 1);
+  EXPECT_EQ(run.out(), "");
 }
 
+// The decoder says the run ends and returns; the program's end of the run
+// then removes the output it was writing.
 TEST_F(SixpackFiles, CutStreamEndsTheRunAndRemovesTheOutput) {
   Bytes stream = compress(text(20000));
   stream.resize(stream.size() / 2);
   dir.write("stream", stream);
   std::string source = path("stream"), destination = path("out");
-  EXPECT_EXIT(
-      {
-        cleanup_watch_output(destination.c_str());
-        decode_sixpack(source.c_str(), destination.c_str());
-      },
-      ::testing::ExitedWithCode(1), "^ UNEXPECTED END OF FILE\n$");
+  CapturedRun run;
+  cleanup_watch_output(run.run(), destination.c_str());
+  EXPECT_EQ(decode_sixpack(run.env(), source.c_str(), destination.c_str()), kDecodeRunEnds);
+  EXPECT_EQ(run.err(), " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(run.out(), "");
+  EXPECT_TRUE(cleanup_output_written(run.run()));
+  EXPECT_TRUE(dir.exists("out"));
+  EXPECT_EXIT(end_run_with_failure(run.run()), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(dir.exists("out"));
+}
+
+// The same through the stream core: the bytes of the whole symbols come out.
+TEST(SixpackStream, CutStreamEndsTheRun) {
+  Bytes input = text(20000);
+  Bytes stream = compress(input);
+  stream.resize(stream.size() / 2);
+  ConsoleCapture console;
+  MemoryInStream in;
+  memory_in_init(&in, stream.data(), stream.size());
+  MemoryOutStream out;
+  memory_out_init(&out, 1 << 20);
+  EXPECT_EQ(sixpack_decode_stream(console.console(), &in.in, static_cast<int64_t>(stream.size()),
+                                  &out.out),
+            kDecodeRunEnds);
+  Bytes kept(out.data, out.data + memory_out_size(&out));
+  memory_out_release(&out);
+  EXPECT_EQ(console.err(), " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(console.out(), "");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), input.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), input.begin()));
 }
 
 TEST_F(SixpackFiles, CompressFileMatchesMemory) {
   Bytes input = binary(40000);
   dir.write("in", input);
-  ASSERT_EQ(compress_sixpack(path("in").c_str(), path("stream").c_str()), 0);
+  ConsoleCapture console;
+  ASSERT_EQ(compress_sixpack(console.console(), path("in").c_str(), path("stream").c_str()), 0);
   EXPECT_TRUE(read_file(path("stream")) == compress(input));
 }
 
 TEST_F(SixpackFiles, CompressMissingSourceIsReported) {
   ConsoleCapture console;
-  EXPECT_EQ(compress_sixpack(path("absent").c_str(), path("stream").c_str()), 1);
+  EXPECT_EQ(compress_sixpack(console.console(), path("absent").c_str(), path("stream").c_str()), 1);
   EXPECT_EQ(console.out(), "Error: Can't open " + path("absent") + " for read\n");
 }
 
@@ -467,7 +496,7 @@ TEST_F(SixpackFiles, CommandLineEncodeRefusesAnUnreadableSource) {
           .c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(dir.read("err"), "tovra encode: cannot read " + path("folder") + "\n");
+  EXPECT_EQ(dir.read("err"), "tovra encode: " + path("folder") + ": Is a directory\n");
   EXPECT_FALSE(dir.exists("stream"));
 }
 

@@ -9,7 +9,7 @@
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/model.h"
 #include "methods/sixpack/slot_tree.h"
-#include "unit/sixpack_reference.h"
+#include "reference/sixpack_reference.h"
 
 namespace {
 

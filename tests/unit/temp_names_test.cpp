@@ -5,24 +5,33 @@
 #include <string>
 
 #include "driver/cleanup.h"
+#include "support/captured_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 TEST(MakeTempName, CountsAndWrapsAtAMillion) {
-  set_temp_counter(0);
-  EXPECT_STREQ(make_temp_name(), "0.tmp");
-  EXPECT_STREQ(make_temp_name(), "1.tmp");
-  set_temp_counter(999998);
-  EXPECT_STREQ(make_temp_name(), "999998.tmp");
-  EXPECT_STREQ(make_temp_name(), "999999.tmp");
-  EXPECT_STREQ(make_temp_name(), "0.tmp");
+  CapturedRun captured;
+  RunContext* run = captured.run();
+  EXPECT_STREQ(make_temp_name(run), "0.tmp");
+  EXPECT_STREQ(make_temp_name(run), "1.tmp");
+  run->names.counter = 999998;
+  EXPECT_STREQ(make_temp_name(run), "999998.tmp");
+  EXPECT_STREQ(make_temp_name(run), "999999.tmp");
+  EXPECT_STREQ(make_temp_name(run), "0.tmp");
   // One shared buffer: the next call overwrites the last name.
-  char* first = make_temp_name();
-  char* second = make_temp_name();
+  char* first = make_temp_name(run);
+  char* second = make_temp_name(run);
   EXPECT_EQ(first, second);
   EXPECT_STREQ(second, "2.tmp");
-  set_temp_counter(0);
+}
+
+// Each run counts on its own: a second run starts at 0 whatever the first took.
+TEST(MakeTempName, RunsCountApart) {
+  CapturedRun one, two;
+  EXPECT_STREQ(make_temp_name(one.run()), "0.tmp");
+  EXPECT_STREQ(make_temp_name(one.run()), "1.tmp");
+  EXPECT_STREQ(make_temp_name(two.run()), "0.tmp");
 }
 
 TEST(TakeTempName, SkipsTakenNamesAndTheReservedOutput) {
@@ -30,24 +39,24 @@ TEST(TakeTempName, SkipsTakenNamesAndTheReservedOutput) {
   ScopedChdir here(dir.path());
   dir.write("0.tmp", "user");
   dir.write("2.tmp", "user");
-  set_temp_counter(0);
-  set_reserved_output_name("1.tmp");
+  CapturedRun captured;
+  RunContext* run = captured.run();
+  set_reserved_output_name(run, "1.tmp");
   char name[kTempNameSize];
-  ASSERT_TRUE(take_temp_name(name));
+  ASSERT_TRUE(take_temp_name(run, name));
   EXPECT_STREQ(name, "3.tmp");
-  set_reserved_output_name("");
+  set_reserved_output_name(run, "");
 
   // Exclusive creation: a name taken since it was handed out is skipped too.
-  set_temp_counter(5);
+  run->names.counter = 5;
   char created[kTempNameSize] = "2.tmp";
-  ASSERT_TRUE(create_temp_file(created));
+  ASSERT_TRUE(create_temp_file(run, created));
   EXPECT_STREQ(created, "5.tmp");
-  EXPECT_TRUE(cleanup_is_temp("5.tmp"));
+  EXPECT_TRUE(cleanup_is_temp(run, "5.tmp"));
   EXPECT_EQ(dir.read("2.tmp"), "user");
-  cleanup_remove_temps();
+  cleanup_remove_temps(run);
   EXPECT_FALSE(dir.exists("5.tmp"));
   EXPECT_EQ(dir.read("0.tmp"), "user");
-  set_temp_counter(0);
 }
 
 }  // namespace

@@ -230,6 +230,51 @@ TEST(WindowDecoder, RefusedHeadersAndCopies) {
   });
 }
 
+// Buffer sizes are 16-bit: widths from 16 to 31, and P = 8 in method 6 (a
+// window of 0 bytes), ask for 0 bytes, which no allocation grants. The
+// decoder says so and returns the status that ends the program's run.
+TEST(WindowDecoder, ZeroSizedBuffersEndTheRun) {
+  const std::string kOutOfMemory = "Error: Out of memory\n";
+  std::vector<Case> cases;
+  std::vector<std::string> names;
+  names.reserve(64);
+  for (uint32_t width = 16; width < 32; ++width) {
+    names.push_back("position width " + std::to_string(width));
+    cases.push_back({names.back().c_str(),
+                     kMethodWindow,
+                     m3(1, width, 3).literal('a').bytes(),
+                     {},
+                     kDecodeRunEnds,
+                     kOutOfMemory});
+    names.push_back("length width " + std::to_string(width));
+    cases.push_back({names.back().c_str(),
+                     kMethodWindow,
+                     m3(1, 3, width).literal('a').bytes(),
+                     {},
+                     kDecodeRunEnds,
+                     kOutOfMemory});
+    names.push_back("coded length width " + std::to_string(width));
+    cases.push_back({names.back().c_str(),
+                     kMethodCodedWindow,
+                     m6(1, 9, width).literal('a').bytes(),
+                     {},
+                     kDecodeRunEnds,
+                     kOutOfMemory});
+  }
+  cases.push_back({"coded position width 8",
+                   kMethodCodedWindow,
+                   m6(1, 8, 3).raw(0x61, 8).bytes(),
+                   {},
+                   kDecodeRunEnds,
+                   kOutOfMemory});
+  // Width 15 still allocates: the edge of the rule.
+  cases.push_back(
+      {"position width 15", kMethodWindow, m3(1, 15, 3).literal('a').bytes(), text("a"), 0, ""});
+  cases.push_back(
+      {"length width 15", kMethodWindow, m3(1, 3, 15).literal('a').bytes(), text("a"), 0, ""});
+  expect_cases(cases);
+}
+
 TEST(WindowDecoder, Progress) {
   WindowStream literals3 = m3(3000, 3, 3);
   WindowStream literals6 = m6(3000, 9, 3);

@@ -99,6 +99,7 @@ TEST_F(WindowHistoryPrograms, WindowOutOfMemoryEndsTheRun) {
   EXPECT_EQ(files(), std::set<std::string>{"first.txt"});
 }
 
+// The CLI's decode prints no progress: what it writes is the stream's bytes alone.
 TEST_F(WindowHistoryPrograms, CliDecodesRawStreams) {
   for (const MethodStream& s : abab_streams()) {
     SCOPED_TRACE(s.method);
@@ -106,28 +107,30 @@ TEST_F(WindowHistoryPrograms, CliDecodesRawStreams) {
     ProgramResult r = run_program(
         cli_program(), {"decode", std::to_string(s.method), "stream", "out"}, work_.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, s.progress);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(work_.read("out"), "abab");
   }
 }
 
+// Out of memory fails the decode, the decoder's line on standard error; a
+// failed decode leaves an existing destination as it was, whichever decoder.
 TEST_F(WindowHistoryPrograms, CliOutOfMemory) {
   struct Case {
     const char* name;
     int16_t method;
     Bytes stream;
-    bool destination_stays;  // the history decoders return; the window decoders end the run
   };
   BitWriter wide_history;
   wide_history.put(1, 32).put(16, 8).put(0x1FF, 9);
   const Case cases[] = {
-      {"position width 16", kMethodWindow, zero_sized(16, 3), false},
-      {"length width 16", kMethodWindow, zero_sized(3, 16), false},
-      {"widths 31", kMethodWindow, zero_sized(31, 31), false},
-      {"coded position width 8", kMethodCodedWindow, zero_sized(8, 3), false},
-      {"coded length width 16", kMethodCodedWindow, zero_sized(9, 16), false},
-      {"index width 16", kMethodHistory, wide_history.bytes(), true},
-      {"literal index width 16", kMethodLiteralHistory, wide_history.bytes(), true},
+      {"position width 16", kMethodWindow, zero_sized(16, 3)},
+      {"length width 16", kMethodWindow, zero_sized(3, 16)},
+      {"widths 31", kMethodWindow, zero_sized(31, 31)},
+      {"coded position width 8", kMethodCodedWindow, zero_sized(8, 3)},
+      {"coded length width 16", kMethodCodedWindow, zero_sized(9, 16)},
+      {"index width 16", kMethodHistory, wide_history.bytes()},
+      {"literal index width 16", kMethodLiteralHistory, wide_history.bytes()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,11 +139,14 @@ TEST_F(WindowHistoryPrograms, CliOutOfMemory) {
     ProgramResult r = run_program(
         cli_program(), {"decode", std::to_string(c.method), "stream", "out"}, work_.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: Out of memory\n");
-    EXPECT_EQ(work_.exists("out"), c.destination_stays);
-    if (c.destination_stays) {
-      EXPECT_EQ(work_.read("out"), "");
-    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Out of memory\n");
+    EXPECT_EQ(work_.read("out"), "old");
+    // Without a destination before, none is left.
+    ProgramResult fresh = run_program(
+        cli_program(), {"decode", std::to_string(c.method), "stream", "new"}, work_.path());
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_FALSE(work_.exists("new"));
   }
 }
 
@@ -153,15 +159,15 @@ TEST(WindowHistoryEntries, OpenFailures) {
        {kMethodWindow, kMethodHistory, kMethodLiteralHistory, kMethodCodedWindow}) {
     SCOPED_TRACE(method);
     {
-      ConsoleCapture console;
-      EXPECT_EQ(decode_file(method, missing.c_str(), dir.path("out").c_str()), 1);
-      EXPECT_EQ(console.out(), "Error: file " + missing + " cannot be opened for read\n");
+      CapturedRun run;
+      EXPECT_EQ(decode_file(run.env(), method, missing.c_str(), dir.path("out").c_str()), 1);
+      EXPECT_EQ(run.out(), "Error: file " + missing + " cannot be opened for read\n");
       EXPECT_FALSE(dir.exists("out"));
     }
     {
-      ConsoleCapture console;
-      EXPECT_EQ(decode_file(method, dir.path("stream").c_str(), no_dir.c_str()), 1);
-      EXPECT_EQ(console.out(), "Error: file " + no_dir + " cannot be opened for write\n");
+      CapturedRun run;
+      EXPECT_EQ(decode_file(run.env(), method, dir.path("stream").c_str(), no_dir.c_str()), 1);
+      EXPECT_EQ(run.out(), "Error: file " + no_dir + " cannot be opened for write\n");
     }
   }
 }

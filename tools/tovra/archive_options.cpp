@@ -72,13 +72,15 @@ void add_extract_command(CLI::App& app, Command* chosen) {
   cmd->add_flag("-c,--stdout", o->to_stdout,
                 "Write the members' contents to standard output, nothing else on it");
   cmd->add_flag("-q,--quiet", o->quiet, "Only errors; no progress");
-  cmd->add_option("--names", o->names, "How names are decoded: utf8, cp437 or raw (default: "
-                                       "UTF-8 when valid, else code page 437)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, NameEncoding>{{"utf8", NameEncoding::kUtf8},
-                                              {"cp437", NameEncoding::kCp437},
-                                              {"raw", NameEncoding::kRaw}},
-          CLI::ignore_case));
+  cmd->add_option_function<std::string>(
+         "--names",
+         [o](const std::string& v) {
+           o->names = v == "utf8" ? NameEncoding::kUtf8
+                                  : v == "cp437" ? NameEncoding::kCp437 : NameEncoding::kRaw;
+         },
+         "How names are decoded: utf8, cp437 or raw (default: UTF-8 when valid, else code page "
+         "437)")
+      ->check(CLI::IsMember({"utf8", "cp437", "raw"}));
   cmd->add_flag("--lowercase", o->lowercase, "All-capital DOS names in lower case");
   cmd->add_flag("--force", o->force,
                 "When the body checksum fails, also extract members without checksums of their "

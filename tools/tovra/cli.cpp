@@ -39,12 +39,9 @@ std::string method_names(bool encodable) {
   int count = 0;
   const MethodInfo* rows = method_rows(&count);
   std::string names;
-  // "stored" first: the table keeps it last.
-  if (!encodable) names = "stored";
   for (int i = 0; i < count; ++i) {
     const MethodInfo& m = rows[i];
-    if (m.number == kMethodStored) continue;
-    if (encodable && find_encoder(m.number) == nullptr) continue;
+    if (encodable ? find_encoder(m.number) == nullptr : m.core == nullptr) continue;
     if (!names.empty()) names += ", ";
     names += m.cli_name;
   }

@@ -31,8 +31,8 @@ void guard_standard_descriptors();
 // A method by its CLI name ("sixpack") or by its number ("0", "-2"); nullptr
 // when there is none of that name or number in the method table.
 const MethodInfo* parse_method(const std::string& text);
-// The CLI names of the methods, "stored, sixpack, ..." (only those with an
-// encoder when `encodable`).
+// The CLI names of the methods that decode, "sixpack, rle1, ...", or of
+// those with an encoder when `encodable`.
 std::string method_names(bool encodable);
 // "stored" for a stored member, else the method's tag ("-SIXPACK-").
 std::string member_method_text(int32_t method_field);

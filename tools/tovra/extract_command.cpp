@@ -35,7 +35,16 @@ struct Written {
   std::string temporary;  // its name in the target directory, "" when none
   int slot = -1;          // its signal-cleanup slot
   int write_error = 0;    // errno when writing it failed
+  std::string refusal;    // a member not decoded: the line that says why
 };
+
+// A member refused before it is decoded; its line comes in archive order.
+Written refused(const MemberEntry& entry, const std::string& line) {
+  Written w;
+  w.entry = entry;
+  w.refusal = line;
+  return w;
+}
 
 // Creates an exclusive temporary in the directory; its name, or "" with
 // errno set.
@@ -55,7 +64,9 @@ std::string create_temporary(int directory, int* fd) {
 // Decodes the member into a temporary of the target directory.
 Written write_member(int directory, const MemberEntry& entry, const std::string& name,
                      InStream* data) {
-  Written w{entry, name};
+  Written w;
+  w.entry = entry;
+  w.name = name;
   w.decoded = true;
   int fd;
   w.temporary = create_temporary(directory, &fd);
@@ -84,7 +95,9 @@ Written write_member(int directory, const MemberEntry& entry, const std::string&
 // Streams the member to standard output as it is decoded.
 Written print_member(const MemberEntry& entry, const std::string& name, InStream* data,
                      FILE* out) {
-  Written w{entry, name};
+  Written w;
+  w.entry = entry;
+  w.name = name;
   w.decoded = true;
   auto writer = std::make_unique<FileOutStream>();
   file_out_init(writer.get(), out);
@@ -194,7 +207,10 @@ void Extraction::replace(Written* w) {
 
 void Extraction::finish_member(Written w) {
   std::string shown = display_text(w.name);
-  if (w.write_error != 0) {
+  if (!w.refusal.empty()) {
+    say(w.refusal);
+    failed_ = true;
+  } else if (w.write_error != 0) {
     std::string where = options_.to_stdout ? std::string("standard output")
                                            : options_.directory + "/" + shown;
     cli_error("extract", where + ": " + error_text(w.write_error));
@@ -253,19 +269,17 @@ int Extraction::run() {
       continue;
     ++selected_;
     if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
-      progress.clear();
-      say("FAILED " + display_text(entry.stored_name) + ": it gives no file name to extract as");
-      failed_ = true;
-      continue;
-    }
-    if (body_failed_ && unverifiable(entry.fields) && !options_.force) {
-      progress.clear();
-      say("skipped " + display_text(name) +
-          ": it has no checksum of its own and the body checksum does not match");
-      failed_ = true;
-      continue;
-    }
-    if (options_.to_stdout) {
+      jobs.submit([entry] {
+        return refused(entry, "FAILED " + display_text(entry.stored_name) +
+                                  ": it gives no file name to extract as");
+      });
+    } else if (body_failed_ && unverifiable(entry.fields) && !options_.force) {
+      jobs.submit([entry, name] {
+        return refused(entry, "skipped " + display_text(name) +
+                                  ": it has no checksum of its own and the body checksum does "
+                                  "not match");
+      });
+    } else if (options_.to_stdout) {
       jobs.submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
     } else if (parallel) {
       int dir = directory_;

@@ -8,6 +8,7 @@
 #include "methods/registry.h"
 #include "tovra/archive_commands.h"
 #include "tovra/cli.h"
+#include "tovra/commands.h"
 #include "tovra/input.h"
 #include "tovra/member_check.h"
 #include "tovra/members.h"

@@ -1,106 +1,76 @@
-// A plain, step-by-step rendering of the method-0 rules: the tree with one
-// full upward pass per exchange, and the compressor with modulo arithmetic and
-// byte-by-byte matching. The optimised codec must agree with it bit for bit;
-// it also reports which rare paths an input went through.
-#pragma once
-
-#include <stddef.h>
-#include <stdint.h>
-
-#include <vector>
+#include "reference/sixpack_reference.h"
 
 namespace sixpack_reference {
 
-struct Model {
-  int16_t parent[1258];
-  int16_t weight[1258];
-  int16_t left[629];
-  int16_t right[629];
-  // What the adaptations went through.
-  int halvings = 0;
-  int root_jumps_over_2000 = 0;  // a pass that took the root from below to above 2000
+void Model::init() {
+  for (int n = 1; n <= 1257; ++n) {
+    parent[n] = static_cast<int16_t>(n / 2);
+    weight[n] = 1;
+  }
+  for (int n = 1; n <= 628; ++n) {
+    left[n] = static_cast<int16_t>(2 * n);
+    right[n] = static_cast<int16_t>(2 * n + 1);
+  }
+}
 
-  void init() {
-    for (int n = 1; n <= 1257; ++n) {
-      parent[n] = static_cast<int16_t>(n / 2);
-      weight[n] = 1;
+int Model::other_child(int p, int n) const { return left[p] == n ? right[p] : left[p]; }
+
+void Model::propagate(int a, int b) {
+  int16_t before = weight[1];
+  for (;;) {
+    weight[parent[a]] = static_cast<int16_t>(weight[a] + weight[b]);
+    a = parent[a];
+    if (a == 1) break;
+    b = other_child(parent[a], a);
+  }
+  if (before < 2000 && weight[1] > 2000) ++root_jumps_over_2000;
+  if (weight[1] == 2000) {
+    ++halvings;
+    for (int n = 1; n <= 1257; ++n) weight[n] = static_cast<int16_t>(weight[n] >> 1);
+  }
+}
+
+void Model::adapt(int s) {
+  int a = s + 629;
+  weight[a] = static_cast<int16_t>(weight[a] + 1);
+  if (parent[a] == 1) return;
+  int ua = parent[a];
+  propagate(a, other_child(ua, a));
+  do {
+    int uua = parent[ua];
+    int b = other_child(uua, ua);
+    if (weight[a] > weight[b]) {
+      if (left[uua] == b)
+        left[uua] = static_cast<int16_t>(a);
+      else
+        right[uua] = static_cast<int16_t>(a);
+      if (left[ua] == a)
+        left[ua] = static_cast<int16_t>(b);
+      else
+        right[ua] = static_cast<int16_t>(b);
+      int c = other_child(ua, b);
+      parent[b] = static_cast<int16_t>(ua);
+      parent[a] = static_cast<int16_t>(uua);
+      propagate(b, c);
     }
-    for (int n = 1; n <= 628; ++n) {
-      left[n] = static_cast<int16_t>(2 * n);
-      right[n] = static_cast<int16_t>(2 * n + 1);
-    }
-  }
+    a = ua;
+    ua = uua;
+  } while (ua != 1);
+}
 
-  int other_child(int p, int n) const { return left[p] == n ? right[p] : left[p]; }
+int Model::depth_of(int s) const {
+  int d = 0;
+  for (int a = s + 629; a != 1; a = parent[a]) ++d;
+  return d;
+}
 
-  void propagate(int a, int b) {
-    int16_t before = weight[1];
-    for (;;) {
-      weight[parent[a]] = static_cast<int16_t>(weight[a] + weight[b]);
-      a = parent[a];
-      if (a == 1) break;
-      b = other_child(parent[a], a);
-    }
-    if (before < 2000 && weight[1] > 2000) ++root_jumps_over_2000;
-    if (weight[1] == 2000) {
-      ++halvings;
-      for (int n = 1; n <= 1257; ++n) weight[n] = static_cast<int16_t>(weight[n] >> 1);
-    }
-  }
+std::vector<int> Model::code_of(int s) const {
+  std::vector<int> reversed;
+  for (int a = s + 629; a != 1; a = parent[a]) reversed.push_back(right[parent[a]] == a ? 1 : 0);
+  return std::vector<int>(reversed.rbegin(), reversed.rend());
+}
 
-  void adapt(int s) {
-    int a = s + 629;
-    weight[a] = static_cast<int16_t>(weight[a] + 1);
-    if (parent[a] == 1) return;
-    int ua = parent[a];
-    propagate(a, other_child(ua, a));
-    do {
-      int uua = parent[ua];
-      int b = other_child(uua, ua);
-      if (weight[a] > weight[b]) {
-        if (left[uua] == b)
-          left[uua] = static_cast<int16_t>(a);
-        else
-          right[uua] = static_cast<int16_t>(a);
-        if (left[ua] == a)
-          left[ua] = static_cast<int16_t>(b);
-        else
-          right[ua] = static_cast<int16_t>(b);
-        int c = other_child(ua, b);
-        parent[b] = static_cast<int16_t>(ua);
-        parent[a] = static_cast<int16_t>(uua);
-        propagate(b, c);
-      }
-      a = ua;
-      ua = uua;
-    } while (ua != 1);
-  }
-
-  int depth_of(int s) const {
-    int d = 0;
-    for (int a = s + 629; a != 1; a = parent[a]) ++d;
-    return d;
-  }
-
-  // Bits of s, root's branch first.
-  std::vector<int> code_of(int s) const {
-    std::vector<int> reversed;
-    for (int a = s + 629; a != 1; a = parent[a]) reversed.push_back(right[parent[a]] == a ? 1 : 0);
-    return std::vector<int>(reversed.rbegin(), reversed.rend());
-  }
-};
-
-struct Trace {
-  bool binary_input = false;
-  bool word_list_at_start = false;
-  long word_list_ended_at = -1;  // bytes read when the mode ended; -1: never
-  int halvings = 0;
-  int root_jumps_over_2000 = 0;
-  long copies = 0;
-  long literals = 0;
-};
-
-inline std::vector<uint8_t> compress(const std::vector<uint8_t>& input, Trace* trace = nullptr) {
+std::vector<uint8_t> compress(const std::vector<uint8_t>& input, Trace* trace) {
   const int range_bits[6] = {4, 6, 8, 10, 12, 14};
   int range_base[6], range_limit[6];
   int total = 0;
@@ -270,15 +240,7 @@ inline std::vector<uint8_t> compress(const std::vector<uint8_t>& input, Trace* t
   return out;
 }
 
-// Decodes a whole stream; `complete` false when it ends before the end symbol.
-struct Decoded {
-  std::vector<uint8_t> bytes;
-  bool complete = false;
-  int halvings = 0;
-  int root_jumps_over_2000 = 0;
-};
-
-inline Decoded decode(const std::vector<uint8_t>& stream) {
+Decoded decode(const std::vector<uint8_t>& stream) {
   const int range_bits[6] = {4, 6, 8, 10, 12, 14};
   const int range_base[6] = {0, 16, 80, 336, 1360, 5456};
   const int ring_size = 21903;
