@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -43,6 +44,8 @@ class Terminal {
       }
     }
     if (pid_ == 0) {
+      // As from a shell: other tests of this process ignore SIGPIPE for themselves.
+      signal(SIGPIPE, SIG_DFL);
       if (chdir(directory.c_str()) != 0) _exit(127);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
