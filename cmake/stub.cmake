@@ -21,7 +21,7 @@ if(stub_mode STREQUAL "host")
 else()
   include(ExternalProject)
   set(stub_args -DTOVRA_ROOT=${CMAKE_SOURCE_DIR} -DTOVRA_BIN_DIR=${CMAKE_BINARY_DIR}/bin
-                -DCMAKE_BUILD_TYPE=MinSizeRel)
+                -DCMAKE_BUILD_TYPE=MinSizeRel -DTOVRA_WERROR=${TOVRA_WERROR})
   if(stub_mode STREQUAL "musl")
     list(APPEND stub_args -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/musl-toolchain.cmake)
   else()

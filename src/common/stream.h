@@ -28,8 +28,9 @@ inline int stream_get(InStream* in) {
 }
 // Up to `count` bytes into `data`; fewer only at the end of the input.
 size_t stream_read(InStream* in, uint8_t* data, size_t count);
-// Moves on by `count` bytes (count >= 0). False when the input cannot seek
-// that far; passing the end of a seekable input is no failure (as with fseek).
+// Moves on by `count` bytes (count >= 0). False only when a seekable input
+// refuses the seek; passing the end of any input is no failure (as with
+// fseek: the next read finds the end).
 bool stream_skip(InStream* in, int64_t count);
 
 // Buffered output. `next` up to `end` is free room; `drain` hands the buffered

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,21 +28,43 @@ int64_t now_ms() {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory, const std::string& input,
                           int deadline_seconds) {
-  const int64_t deadline = now_ms() + int64_t{deadline_seconds} * 1000;
+  ProgramOptions options;
+  options.input = input;
+  options.deadline_seconds = deadline_seconds;
+  return run_program(program, args, directory, options);
+}
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& directory, const ProgramOptions& options) {
+  const std::string& input = options.input;
+  const int deadline_seconds = options.deadline_seconds;
+  const int64_t started = now_ms();
+  const int64_t deadline = started + int64_t{deadline_seconds} * 1000;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
     throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    // A group of its own, so that a kill at the deadline reaches whatever it started.
-    setpgid(0, 0);
+    // A session of its own: no controlling terminal, and a group that a kill
+    // at the deadline reaches whole.
+    setsid();
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (chdir(directory.c_str()) != 0) _exit(127);
+    for (const std::string& setting : options.environment) putenv(strdup(setting.c_str()));
+    auto limit = [](int resource, long long bytes) {
+      if (bytes < 0) return;
+      rlimit r = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      setrlimit(resource, &r);
+    };
+    limit(RLIMIT_FSIZE, options.file_size_limit);
+    limit(RLIMIT_AS, options.address_space_limit);
+    signal(SIGPIPE, SIG_DFL);
+    for (int fd : options.closed) close(fd);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -62,7 +87,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     fcntl(in_fd, F_SETFL, O_NONBLOCK);
   }
   bool out_open = true, err_open = true;
+  bool signalled = options.signal == 0;
+  int64_t signal_at = -1;
+  auto maybe_signal = [&] {
+    if (signalled) return;
+    if (signal_at < 0 && options.signal_after.empty())
+      signal_at = started + options.signal_delay_ms;
+    if (signal_at < 0 &&
+        (result.out + result.err).find(options.signal_after) != std::string::npos)
+      signal_at = now_ms() + options.signal_delay_ms;
+    if (signal_at >= 0 && now_ms() >= signal_at) {
+      kill(pid, options.signal);
+      signalled = true;
+    }
+  };
   while (out_open || err_open) {
+    maybe_signal();
     int64_t left = deadline - now_ms();
     if (left <= 0) {
       result.timed_out = true;
@@ -83,7 +123,9 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       fds[n] = {in_fd, POLLOUT, 0};
       in_at = n++;
     }
-    int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left));
+    int wait = static_cast<int>(left);
+    if (!signalled) wait = wait < 5 ? wait : 5;  // look for the moment to signal often
+    int ready = poll(fds, static_cast<nfds_t>(n), wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if (ready == 0) continue;  // the deadline is tested above
@@ -113,6 +155,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   int status = 0;
   // Both pipes closed does not mean the child is done: it keeps the deadline too.
   while (!result.timed_out && waitpid(pid, &status, WNOHANG) == 0) {
+    maybe_signal();
     if (now_ms() >= deadline) {
       result.timed_out = true;
       break;
@@ -129,6 +172,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     return result;
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -10,9 +10,26 @@ constexpr int kProgramDeadlineSeconds = 60;
 
 struct ProgramResult {
   int status = -1;         // exit status; -1 when killed by a signal
+  int signal = 0;          // the signal that ended it, if one did
   bool timed_out = false;  // killed for passing its deadline
   std::string out;
   std::string err;
+};
+
+// How a child is started. It always runs in a session of its own, away from
+// the terminal the tests run at.
+struct ProgramOptions {
+  std::string input;  // standard input, then closed
+  int deadline_seconds = kProgramDeadlineSeconds;
+  std::vector<std::string> environment;  // NAME=value, added to the tests' own
+  std::vector<int> closed;               // descriptors (0 to 2) closed before it starts
+  long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1: none
+  long long address_space_limit = -1;    // RLIMIT_AS in bytes, -1: none
+  // Sent once standard output and standard error together hold this text
+  // (with `signal_delay_ms` more to wait), or, when it is empty, after the delay.
+  int signal = 0;
+  std::string signal_after;
+  int signal_delay_ms = 0;
 };
 
 // Runs `program` with `args` in `directory`, standard input fed from `input`
@@ -22,6 +39,8 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory, const std::string& input = "",
                           int deadline_seconds = kProgramDeadlineSeconds);
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& directory, const ProgramOptions& options);
 
 // Path of the built self-extractor and of the CLI.
 std::string sfx_program();

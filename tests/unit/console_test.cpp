@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "driver/dialogue.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
@@ -60,6 +64,39 @@ TEST(ShowProgress, FieldsAndDivision) {
     EXPECT_EQ(console.out(), c.expected);
     EXPECT_EQ(console.flushes(), 1);
   }
+}
+
+// A console with a progress hook gets the figures instead of the text.
+TEST(ShowProgress, HookTakesTheMark) {
+  struct Seen {
+    std::string text;
+    int flushes = 0;
+    std::vector<std::pair<int32_t, int32_t>> marks;
+  } seen;
+  Console console{
+      [](void* c, int, const char* text, size_t n) { static_cast<Seen*>(c)->text.append(text, n); },
+      [](void* c) { ++static_cast<Seen*>(c)->flushes; }, nullptr,
+      [](void* c, int32_t done, int32_t total) {
+        static_cast<Seen*>(c)->marks.emplace_back(done, total);
+      },
+      &seen};
+  show_progress(&console, 5000, 10240);
+  show_progress(&console, -1, 0);
+  EXPECT_EQ(seen.text, "");
+  EXPECT_EQ(seen.flushes, 0);
+  EXPECT_EQ(seen.marks, (std::vector<std::pair<int32_t, int32_t>>{{5000, 10240}, {-1, 0}}));
+}
+
+// A console without keys answers every question with its default.
+TEST(AskYesNo, ConsoleWithoutKeysTakesTheDefault) {
+  ConsoleCapture capture;
+  Console no_keys = *capture.console();
+  no_keys.read_key = nullptr;
+  RunContext run;
+  run_context_init(&run, no_keys);
+  EXPECT_EQ(ask_yes_no(&run, "Q", 1), 1);
+  EXPECT_EQ(ask_yes_no(&run, "Q", 0), 0);
+  EXPECT_EQ(capture.out(), "Q ? [Y/n] : Yes\nQ ? [y/N] : No\n");
 }
 
 TEST(ConsoleMessages, ExactTexts) {

@@ -17,6 +17,7 @@ need() {
 }
 need musl-tools command -v musl-gcc
 need libcli11-dev test -f /usr/include/CLI/CLI.hpp
+need nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
 need ninja-build command -v ninja
 need cmake command -v cmake
 need g++ command -v g++
@@ -29,6 +30,13 @@ need mandoc command -v mandoc
 need dpkg-dev command -v dpkg-shlibdeps
 need bash-completion test -f /usr/share/bash-completion/bash_completion
 need gzip command -v gzip
+# The full-disk and privilege tests (mount, setpriv).
+need util-linux command -v setpriv
+# The end-to-end benchmark (bench/e2e.sh): its payload generator, the zip contenders, peak memory.
+need python3 command -v python3
+need zip command -v zip
+need unzip command -v unzip
+need time test -x /usr/bin/time
 
 echo "Found: ${found[*]:-nothing}"
 if [ ${#missing[@]} -gt 0 ]; then

@@ -36,7 +36,14 @@ struct Written {
   int slot = -1;          // its signal-cleanup slot
   int write_error = 0;    // errno when writing it failed
   std::string refusal;    // a member not decoded: the line that says why
+  bool unverifiable = false;  // no checksum of its own: the body's decides
 };
+
+// Nothing of the member's own says whether it is intact: no stored checksum,
+// and, compressed, no content checksum either.
+bool lacks_own_checks(const MemberFields& f) {
+  return f.check_stored == 0 && (f.is_stored() || f.check_content == 0);
+}
 
 // A member refused before it is decoded; its line comes in archive order.
 Written refused(const MemberEntry& entry, const std::string& line) {
@@ -68,6 +75,7 @@ Written write_member(int directory, const MemberEntry& entry, const std::string&
   w.entry = entry;
   w.name = name;
   w.decoded = true;
+  w.unverifiable = lacks_own_checks(entry.fields);
   int fd;
   w.temporary = create_temporary(directory, &fd);
   if (w.temporary.empty()) {
@@ -99,16 +107,13 @@ Written print_member(const MemberEntry& entry, const std::string& name, InStream
   w.entry = entry;
   w.name = name;
   w.decoded = true;
+  w.unverifiable = lacks_own_checks(entry.fields);
   auto writer = std::make_unique<FileOutStream>();
   file_out_init(writer.get(), out);
   w.check = check_member(entry.fields, data, &writer->out);
   if (!file_out_finish(writer.get()) || fflush(out) != 0)
     w.write_error = writer->write_error != 0 ? writer->write_error : errno;
   return w;
-}
-
-bool unverifiable(const MemberFields& f) {
-  return f.check_stored == 0 && (f.is_stored() || f.check_content == 0);
 }
 
 class Extraction {
@@ -125,6 +130,10 @@ class Extraction {
   void say(const std::string& line);
   void finish_member(Written w);
   void replace(Written* w);
+  // Removes a member's temporary, if it still has one.
+  void discard(Written* w);
+  // The path of an output as messages give it.
+  std::string target(const std::string& shown) const;
 
   const ExtractOptions& options_;
   FILE* out_;
@@ -163,7 +172,12 @@ void Extraction::say(const std::string& line) {
     cli_error("extract", line);
   } else {
     fprintf(out_, "%s\n", line.c_str());
+    fflush(out_);  // a line per member as it is done, also into a pipe
   }
+}
+
+std::string Extraction::target(const std::string& shown) const {
+  return options_.directory == "." ? shown : options_.directory + "/" + shown;
 }
 
 // Puts a verified temporary in place of what stands at the name, never
@@ -196,7 +210,7 @@ void Extraction::replace(Written* w) {
     }
   }
   if (renameat(directory_, w->temporary.c_str(), directory_, w->name.c_str()) != 0) {
-    cli_error("extract", options_.directory + "/" + shown + ": " + error_text(errno));
+    cli_error("extract", target(shown) + ": " + error_text(errno));
     failed_ = true;
     return;
   }
@@ -211,8 +225,7 @@ void Extraction::finish_member(Written w) {
     say(w.refusal);
     failed_ = true;
   } else if (w.write_error != 0) {
-    std::string where = options_.to_stdout ? std::string("standard output")
-                                           : options_.directory + "/" + shown;
+    std::string where = options_.to_stdout ? std::string("standard output") : target(shown);
     cli_error("extract", where + ": " + error_text(w.write_error));
     failed_ = true;
     stopped_ = true;
@@ -222,10 +235,14 @@ void Extraction::finish_member(Written w) {
   } else if (!options_.to_stdout) {
     replace(&w);
   }
-  if (!w.temporary.empty()) {
-    unlinkat(directory_, w.temporary.c_str(), 0);
-    release_temporary(w.slot);
-  }
+  discard(&w);
+}
+
+void Extraction::discard(Written* w) {
+  if (w->temporary.empty()) return;
+  unlinkat(directory_, w->temporary.c_str(), 0);
+  release_temporary(w->slot);
+  w->temporary.clear();
 }
 
 int Extraction::run() {
@@ -236,13 +253,23 @@ int Extraction::run() {
     question_ = OverwriteQuestion::open_terminal();
     if (question_ == nullptr) overwrite_ = Overwrite::kNever;  // no terminal: nothing is replaced
   }
-  body_failed_ = body_checksum_fails(input_);
-  if (body_failed_)
-    cli_error("extract", input_.name +
-                             ": the body checksum does not match; members that cannot be "
-                             "verified by checksums of their own are not extracted (--force "
-                             "extracts them)");
+  BodyCheck body(input_);
+  // The verdict is wanted before the first member is put in place (a member
+  // without checks of its own depends on it); the members are read meanwhile.
+  bool body_known = false;
+  auto learn_body = [&] {
+    if (body_known) return;
+    body_known = true;
+    body_failed_ = body.fails();
+    if (body_failed_)
+      cli_error("extract", input_.name +
+                               ": the body checksum does not match; members that cannot be "
+                               "verified by checksums of their own are not extracted (--force "
+                               "extracts them)");
+  };
 
+  // On standard output nothing can be taken back: the verdict comes first.
+  if (options_.to_stdout) learn_body();
   ProgressLine progress(options_.quiet || options_.to_stdout,
                         static_cast<uint64_t>(input_.body_size()));
   MemberWalker walker(input_);
@@ -253,10 +280,20 @@ int Extraction::run() {
   auto take = [&] {
     Written w = jobs.take([&] { progress.set(done, at_work); });
     progress.clear();
+    learn_body();
+    if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
+      discard(&w);
+      w = refused(w.entry, "skipped " + display_text(w.name) +
+                               ": it has no checksum of its own and the body checksum does "
+                               "not match");
+    }
     done = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
                                  input_.extent.body_begin);
     at_work = display_text(w.name);
-    if (!stopped_) finish_member(std::move(w));
+    if (stopped_)
+      discard(&w);  // after a failed write nothing more is put in place
+    else
+      finish_member(std::move(w));
     progress.set(done, at_work);
   };
 
@@ -273,7 +310,8 @@ int Extraction::run() {
         return refused(entry, "FAILED " + display_text(entry.stored_name) +
                                   ": it gives no file name to extract as");
       });
-    } else if (body_failed_ && unverifiable(entry.fields) && !options_.force) {
+    } else if (options_.to_stdout && body_failed_ && lacks_own_checks(entry.fields) &&
+               !options_.force) {
       jobs.submit([entry, name] {
         return refused(entry, "skipped " + display_text(name) +
                                   ": it has no checksum of its own and the body checksum does "
@@ -297,6 +335,7 @@ int Extraction::run() {
   }
   while (jobs.pending()) take();
   progress.clear();
+  learn_body();
 
   std::string reason;
   if (!walker.damage().empty()) {

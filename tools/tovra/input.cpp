@@ -145,6 +145,24 @@ bool body_checksum_fails(const ArchiveInput& input) {
   return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
 }
 
+BodyCheck::BodyCheck(const ArchiveInput& input) {
+  if (input.fields.check_body == 0) {
+    joined_ = true;
+    return;
+  }
+  thread_ = std::thread([this, &input] { fails_ = body_checksum_fails(input); });
+}
+
+BodyCheck::~BodyCheck() { fails(); }
+
+bool BodyCheck::fails() {
+  if (!joined_) {
+    thread_.join();
+    joined_ = true;
+  }
+  return fails_;
+}
+
 LibraryStream::LibraryStream(const ArchiveInput& input) : input_(input) {
   body_ = std::make_unique<RangeInStream>();
   range_in_init(body_.get(), &input.source, input.extent.body_begin, input.extent.body_end);

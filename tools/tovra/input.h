@@ -45,6 +45,24 @@ uint32_t body_checksum(const ArchiveInput& input);
 // Whether the body's checksum is to be tested and differs.
 bool body_checksum_fails(const ArchiveInput& input);
 
+// The body checksum test, run by a thread of its own while the members are
+// read, so that the input is read from the disk once: both readers take the
+// same blocks, and the one behind finds them in the page cache.
+class BodyCheck {
+ public:
+  explicit BodyCheck(const ArchiveInput& input);
+  ~BodyCheck();
+  BodyCheck(const BodyCheck&) = delete;
+  BodyCheck& operator=(const BodyCheck&) = delete;
+  // Waits for the verdict: whether the checksum is to be tested and differs.
+  bool fails();
+
+ private:
+  std::thread thread_;
+  bool fails_ = false;
+  bool joined_ = false;
+};
+
 // The library stream of an archive, walked front to back: the body itself, or
 // the body decoded as it is walked (solid), by a thread of its own.
 class LibraryStream {

@@ -188,6 +188,7 @@ int run_list(const ListOptions& options, FILE* out) {
   while (jobs.pending()) take();
   std::string solid_reason;
   bool solid_ok = walker.finish(&solid_reason);
+  bool body_failed = check && body_checksum_fails(input);
   const std::string& damage = walker.damage();
 
   if (options.json) {
@@ -197,7 +198,7 @@ int run_list(const ListOptions& options, FILE* out) {
                 {"member_count", count},
                 {"damage", damage.empty() ? json(nullptr) : json(damage)},
                 {"solid_body_error", solid_ok ? json(nullptr) : json(solid_reason)}};
-    if (check) doc["body_checksum_ok"] = !body_checksum_fails(input);
+    if (check) doc["body_checksum_ok"] = !body_failed;
     fprintf(out, "%s\n", doc.dump(2).c_str());
   } else if (table) {
     fprintf(out, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown, shown == 1 ? "" : "s",
@@ -210,6 +211,6 @@ int run_list(const ListOptions& options, FILE* out) {
   if (!damage.empty()) cli_error("list", input.name + ": " + damage);
   if (!solid_ok) cli_error("list", input.name + ": the solid body does not decode: " + solid_reason);
   if (!damage.empty() || !solid_ok || failed) return kExitFailed;
-  if (check && body_checksum_fails(input)) return kExitFailed;
+  if (body_failed) return kExitFailed;
   return kExitOk;
 }

@@ -1,4 +1,5 @@
 // tovra: the companion command line of the self-extracting archive system.
+#include <signal.h>
 #include <stdio.h>
 
 #include "archive/format.h"
@@ -10,6 +11,8 @@
 int main(int argc, char** argv) {
   guard_standard_descriptors();
   install_cli_signal_handlers();
+  // A file-size limit then arrives as a failed write, reported like a full disk.
+  signal(SIGXFSZ, SIG_IGN);
   current_umask();
   CLI::App app{"tovra - make, list, test and extract self-extracting TOVRA archives"};
   app.set_version_flag("--version", std::string("tovra ") + TOVRA_VERSION + " (writes format version " +
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
     }
     for (CLI::App* command : app.get_subcommands({}))
       if (command->get_name() == topic) {
-        printf("%s", command->help().c_str());
+        printf("%s", command->help(app.get_name()).c_str());
         return kExitOk;
       }
     cli_error("help", "no command '" + topic + "'");

@@ -30,16 +30,25 @@ int run_test(const TestOptions& options, FILE* out) {
   int failed = 0;  // members
   bool damaged = false;  // the body or the library
   int64_t tested = 0;
-  if (body_checksum_fails(input)) {
-    fprintf(out, "FAILED (body): the body checksum does not match\n");
-    damaged = true;
-  }
+  // The body is checked by a thread of its own while the members are decoded;
+  // its verdict is reported first.
+  BodyCheck body(input);
+  bool body_known = false;
+  auto learn_body = [&] {
+    if (body_known) return;
+    body_known = true;
+    if (body.fails()) {
+      fprintf(out, "FAILED (body): the body checksum does not match\n");
+      damaged = true;
+    }
+  };
   ProgressLine progress(options.quiet, static_cast<uint64_t>(input.body_size()));
   MemberWalker walker(input);
   unsigned threads = walker.random_access() ? thread_count(options.jobs) : 1;
   OrderedJobs<Tested> jobs(threads);
   auto report = [&](const Tested& t) {
     progress.clear();
+    learn_body();
     ++tested;
     if (!t.check.ok) ++failed;
     if (t.check.ok && options.quiet) return;
@@ -72,6 +81,7 @@ int run_test(const TestOptions& options, FILE* out) {
   }
   while (jobs.pending()) take();
   progress.clear();
+  learn_body();
   std::string reason;
   if (!walker.damage().empty()) {
     fprintf(out, "FAILED (library): %s\n", walker.damage().c_str());
