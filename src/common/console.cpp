@@ -75,6 +75,10 @@ void report_open_failure(const Console* console, const char* path, int16_t for_r
   console_printf(console, "Error: Can't open %s for %s\n", path, for_read != 0 ? "read" : "write");
 }
 
+void report_write_error(const Console* console, const char* path, int error) {
+  console_printf(console, "Error: Can't write %s: %s\n", path, strerror(error));
+}
+
 void report_decoder_open_failure(const Console* console, const char* path, int16_t for_read) {
   console_printf(console, "Error: file %s cannot be opened for %s\n", path,
                  for_read != 0 ? "read" : "write");

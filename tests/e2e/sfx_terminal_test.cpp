@@ -1,8 +1,11 @@
 // tovra-sfx at a real terminal: one key press answers without Enter and is not
-// echoed; Ctrl-C ends the run, leaving no temporary file.
+// echoed; Ctrl-C ends the run, leaving no temporary file and no open line; a
+// stop gives the terminal back to the shell and the run goes on after it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,11 +16,36 @@
 
 namespace {
 
+// How the program meets its terminal.
+enum class Session {
+  kOwn,  // a session of its own with the terminal as its controlling one (keys like Ctrl-C)
+  // the test's session, in a group of its own: a stop signal really stops it
+  // (a new session's group would be orphaned, and the stop discarded)
+  kTests,
+};
+
 class Terminal {
  public:
-  Terminal(const std::string& program, const std::string& directory) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  Terminal(const std::string& program, const std::string& directory,
+           Session session = Session::kOwn) {
+    if (session == Session::kOwn) {
+      pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    } else {
+      int slave = -1;
+      if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+      pid_ = fork();
+      if (pid_ == 0) {
+        setpgid(0, 0);
+        for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+        close(slave);
+        close(master_);
+      } else {
+        close(slave);
+      }
+    }
     if (pid_ == 0) {
+      // As from a shell: other tests of this process ignore SIGPIPE for themselves.
+      signal(SIGPIPE, SIG_DFL);
       if (chdir(directory.c_str()) != 0) _exit(127);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -70,18 +98,44 @@ class Terminal {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
   const std::string& screen() const { return screen_; }
+  pid_t pid() const { return pid_; }
 
- private:
   // True once the terminal has echo and canonical input off (the program is
   // about to read a key), false after 10 s or when the program has ended.
   bool wait_key_mode() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      termios mode;
-      if (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0) return true;
+      if (in_key_mode()) return true;
       if (!read_some(1)) return false;
     }
     return false;
+  }
+  // Echo and canonical input, as a shell expects the terminal, are both on.
+  bool in_line_mode() const {
+    termios mode;
+    return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
+  }
+  // Waits until the program has stopped (true), or 10 s pass.
+  bool wait_stopped() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      pid_t got = waitpid(pid_, &status, WUNTRACED | WNOHANG);
+      if (got == pid_ && WIFSTOPPED(status)) return true;
+      if (got == pid_) {
+        reaped_ = true;
+        status_ = status;
+        return false;
+      }
+      read_some(1);
+    }
+    return false;
+  }
+
+ private:
+  bool in_key_mode() const {
+    termios mode;
+    return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0;
   }
   // False once the terminal is closed.
   bool read_some(int timeout_ms) {
@@ -141,6 +195,43 @@ TEST_F(SfxTerminal, CtrlCEndsTheRunAndRemovesTemporaries) {
   EXPECT_EQ(term.wait_exit(), 1);
   EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
   EXPECT_EQ(work_.read("a.txt"), "old");
+}
+
+TEST_F(SfxTerminal, StopRestoresTheTerminalAndContinueSetsTheKeyModeAgain) {
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "alpha")}));
+  Terminal term(sfx, work_.path(), Session::kTests);
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.read_until("[y/N] : "));
+  ASSERT_TRUE(term.wait_key_mode()) << term.screen();
+  kill(term.pid(), SIGTSTP);
+  ASSERT_TRUE(term.wait_stopped());
+  EXPECT_TRUE(term.in_line_mode());
+  kill(term.pid(), SIGCONT);
+  ASSERT_TRUE(term.wait_key_mode());
+  ASSERT_TRUE(term.answer("y", "[y/N] : Yes")) << term.screen();
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(term.in_line_mode());
+  EXPECT_EQ(work_.read("a.txt"), "alpha");
+}
+
+// At a question the line is open: an ending signal ends it, so that the
+// shell's prompt starts on a line of its own, and gives the terminal back.
+TEST_F(SfxTerminal, EndingSignalEndsTheOpenLine) {
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "alpha")}));
+  const std::string prompt =
+      "Extract the contents of this SFX into the current directory ? [y/N] : ";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    Terminal term(sfx, work_.path());
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.read_until(prompt));
+    ASSERT_TRUE(term.wait_key_mode()) << term.screen();
+    kill(term.pid(), signal);
+    EXPECT_EQ(term.wait_exit(), 1);
+    EXPECT_EQ(term.screen().substr(term.screen().find(prompt)), prompt + "\r\n");
+    EXPECT_TRUE(term.in_line_mode());
+    EXPECT_TRUE(files().empty());
+  }
 }
 
 }  // namespace
