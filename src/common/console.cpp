@@ -20,10 +20,12 @@ void silent_progress(void*, int32_t, int32_t) {}
 
 }  // namespace
 
-Console stdio_console() { return Console{stdio_write, stdio_flush, nullptr, nullptr, nullptr}; }
+Console stdio_console() {
+  return Console{stdio_write, stdio_flush, nullptr, nullptr, nullptr, nullptr};
+}
 
 Console silent_console() {
-  return Console{silent_write, silent_flush, nullptr, silent_progress, nullptr};
+  return Console{silent_write, silent_flush, nullptr, silent_progress, nullptr, nullptr};
 }
 
 void console_write(const Console* console, const char* text, size_t length) {

@@ -16,6 +16,9 @@ struct Console {
   // A decoder's progress mark. nullptr: the mark is printed as text (below).
   void (*progress)(void* context, int32_t done, int32_t total);
   void* context;
+  // Called before a question is printed, so that the terminal is already in
+  // its one-key mode when the user sees the question. nullptr: nothing to do.
+  void (*prepare_key)(void* context);
 };
 
 // Standard output and standard error through stdio; no keys.

@@ -62,8 +62,10 @@ void handled_signals(sigset_t* set) {
   sigaddset(set, SIGCONT);
 }
 
-int read_terminal_key() {
-  if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return -1;
+// The one-key mode, set before the question is printed: a key typed as soon
+// as the question shows is neither echoed nor held for Enter.
+void enter_key_mode() {
+  if (terminal_changed || tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
   key_terminal = saved_terminal;
   // Signal keys stay on, so Ctrl-C still interrupts the question.
   key_terminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -71,6 +73,11 @@ int read_terminal_key() {
   key_terminal.c_cc[VTIME] = 0;
   terminal_changed = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &key_terminal);
+}
+
+int read_terminal_key() {
+  enter_key_mode();
+  if (!terminal_changed) return -1;
   // Nothing typed before the question may answer it.
   tcflush(STDIN_FILENO, TCIFLUSH);
   unsigned char keys[kKeyReadSize];
@@ -109,6 +116,10 @@ void program_flush(void*) {
 }
 
 int program_key(void*) { return read_key_press(); }
+
+void program_prepare_key(void*) {
+  if (isatty(STDIN_FILENO)) enter_key_mode();
+}
 
 // The run that an ending signal cleans up after.
 RunContext* signal_run = nullptr;
@@ -160,7 +171,7 @@ bool inherited_as_ignored(int signal) {
 }  // namespace
 
 Console program_console() {
-  return Console{program_write, program_flush, program_key, nullptr, nullptr};
+  return Console{program_write, program_flush, program_key, nullptr, nullptr, program_prepare_key};
 }
 
 int read_key_press() { return isatty(STDIN_FILENO) ? read_terminal_key() : read_piped_key(); }

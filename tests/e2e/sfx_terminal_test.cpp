@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <fstream>
 
 #include "support/sfx_fixture.h"
 
@@ -26,8 +29,10 @@ enum class Session {
 
 class Terminal {
  public:
+  // `output`, when given, becomes the program's standard output instead of
+  // the terminal.
   Terminal(const std::string& program, const std::string& directory,
-           Session session = Session::kOwn) {
+           Session session = Session::kOwn, int output = -1) {
     if (session == Session::kOwn) {
       pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     } else {
@@ -44,6 +49,7 @@ class Terminal {
       }
     }
     if (pid_ == 0) {
+      if (output >= 0) dup2(output, STDOUT_FILENO);
       // As from a shell: other tests of this process ignore SIGPIPE for themselves.
       signal(SIGPIPE, SIG_DFL);
       if (chdir(directory.c_str()) != 0) _exit(127);
@@ -132,11 +138,13 @@ class Terminal {
     return false;
   }
 
- private:
+  // Echo and canonical input are both off: a key is read alone, not echoed.
   bool in_key_mode() const {
     termios mode;
     return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0;
   }
+
+ private:
   // False once the terminal is closed.
   bool read_some(int timeout_ms) {
     pollfd fd = {master_, POLLIN, 0};
@@ -180,6 +188,53 @@ TEST_F(SfxTerminal, OneKeyWithoutEnterAnswersAndIsNotEchoed) {
       << term.screen();
   EXPECT_EQ(work_.read("a.txt"), "alpha");
   EXPECT_EQ(work_.read("b.txt"), "old");
+}
+
+// The one-key mode is set before a question is printed: a key typed the
+// moment the question shows is never echoed by the terminal itself. Shown
+// with an output pipe of one page that holds just room for the banner, so
+// that the program stops in the write of its question: the terminal must be
+// in the one-key mode by then.
+TEST_F(SfxTerminal, KeyModeIsSetBeforeTheQuestionShows) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const int page = static_cast<int>(sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, page), page);
+  std::string filler(static_cast<size_t>(page) - kBanner.size(), 'x');
+  ASSERT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  {
+    Terminal blocked(make_sfx(plain_archive({stored_member("a.txt", "new")})), work_.path(),
+                     Session::kOwn, out[1]);
+    ASSERT_TRUE(blocked.started());
+    bool stuck = false;
+    for (int i = 0; i < 1000 && !stuck; ++i) {
+      usleep(2000);
+      std::ifstream state("/proc/" + std::to_string(blocked.pid()) + "/wchan");
+      std::string where;
+      state >> where;
+      stuck = where.find("pipe_write") != std::string::npos;
+    }
+    ASSERT_TRUE(stuck) << "the program never blocked writing its question";
+    EXPECT_TRUE(blocked.in_key_mode());
+  }
+  close(out[0]);
+  close(out[1]);
+
+  work_.write("a.txt", "old");
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "new")}));
+  Terminal term(sfx, work_.path());
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.read_until("[y/N] : ")) << term.screen();
+  EXPECT_TRUE(term.in_key_mode());
+  term.type("y");
+  ASSERT_TRUE(term.read_until("Overwrite a.txt ? [Y/n] : ")) << term.screen();
+  EXPECT_TRUE(term.in_key_mode());
+  term.type("n");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_NE(term.screen().find("[y/N] : Yes\r\nOverwrite a.txt ? [Y/n] : No\r\n"),
+            std::string::npos)
+      << term.screen();
+  EXPECT_EQ(work_.read("a.txt"), "old");
 }
 
 TEST_F(SfxTerminal, CtrlCEndsTheRunAndRemovesTemporaries) {

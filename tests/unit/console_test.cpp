@@ -79,7 +79,7 @@ TEST(ShowProgress, HookTakesTheMark) {
       [](void* c, int32_t done, int32_t total) {
         static_cast<Seen*>(c)->marks.emplace_back(done, total);
       },
-      &seen};
+      &seen, nullptr};
   show_progress(&console, 5000, 10240);
   show_progress(&console, -1, 0);
   EXPECT_EQ(seen.text, "");
