@@ -20,10 +20,12 @@ void silent_progress(void*, int32_t, int32_t) {}
 
 }  // namespace
 
-Console stdio_console() { return Console{stdio_write, stdio_flush, nullptr, nullptr, nullptr}; }
+Console stdio_console() {
+  return Console{stdio_write, stdio_flush, nullptr, nullptr, nullptr, nullptr};
+}
 
 Console silent_console() {
-  return Console{silent_write, silent_flush, nullptr, silent_progress, nullptr};
+  return Console{silent_write, silent_flush, nullptr, silent_progress, nullptr, nullptr};
 }
 
 void console_write(const Console* console, const char* text, size_t length) {
@@ -73,6 +75,10 @@ void report_out_of_memory(const Console* console) { report_error(console, "Out o
 
 void report_open_failure(const Console* console, const char* path, int16_t for_read) {
   console_printf(console, "Error: Can't open %s for %s\n", path, for_read != 0 ? "read" : "write");
+}
+
+void report_write_error(const Console* console, const char* path, int error) {
+  console_printf(console, "Error: Can't write %s: %s\n", path, strerror(error));
 }
 
 void report_decoder_open_failure(const Console* console, const char* path, int16_t for_read) {

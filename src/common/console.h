@@ -16,6 +16,9 @@ struct Console {
   // A decoder's progress mark. nullptr: the mark is printed as text (below).
   void (*progress)(void* context, int32_t done, int32_t total);
   void* context;
+  // Called before a question is printed, so that the terminal is already in
+  // its one-key mode when the user sees the question. nullptr: nothing to do.
+  void (*prepare_key)(void* context);
 };
 
 // Standard output and standard error through stdio; no keys.
@@ -40,6 +43,8 @@ void report_error(const Console* console, const char* text);
 void report_out_of_memory(const Console* console);
 // "Error: Can't open <path> for read|write\n"; for_read nonzero means read.
 void report_open_failure(const Console* console, const char* path, int16_t for_read);
+// "Error: Can't write <path>: <reason>\n", the reason from strerror(error).
+void report_write_error(const Console* console, const char* path, int error);
 // The decoders' own line: "Error: file <path> cannot be opened for read|write\n".
 void report_decoder_open_failure(const Console* console, const char* path, int16_t for_read);
 // "\r[done/1024/total/1024]" with fields of 4, then a flush (or the progress hook).

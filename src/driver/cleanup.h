@@ -1,6 +1,7 @@
 // The files a run creates, known in one place, so that every way out of the
 // run (the normal end, the two fatal stops, an ending signal) removes them and
-// nothing else.
+// nothing else, and puts back an entry of the user's that a member's output
+// had moved aside.
 #pragma once
 
 #include <stdio.h>
@@ -23,25 +24,39 @@ bool cleanup_is_temp(const RunContext* run, const char* path);
 // Removes every temporary file that the run still holds.
 void cleanup_remove_temps(RunContext* run);
 
-// The output being produced now (a member file, a decoded destination). It is
-// removed by a fatal stop only once this run has created or emptied it.
+// The member output about to be produced. Opening it through open_destination
+// moves an entry of the user's aside first.
 void cleanup_watch_output(RunContext* run, const char* path);
-// Whether the watched output has been created or emptied since it was watched.
+// Whether this run has created the watched output since it was watched.
 bool cleanup_output_written(const RunContext* run);
-void cleanup_end_output(RunContext* run);
-// Notes that `path` was created or emptied by this run.
-void cleanup_note_written(RunContext* run, const char* path);
-// Creates or empties a decoder's destination ("wb"), noting it when it is the
-// watched output.
+// The member is done with its output. Succeeded: the output stays and the
+// entry moved aside is deleted. Failed: the output that this run created is
+// removed and the entry moved aside is put back as it was. Nothing is watched
+// afterwards.
+void cleanup_finish_output(RunContext* run, bool succeeded);
+
+// Opens a file for writing. The watched output is never opened through an
+// entry that stands at its name: a regular file or a symbolic link there is
+// renamed aside to a hidden name in the same directory (never one of the
+// temporary names), then the output is created exclusively, without following
+// links. Anything else at the name (a directory, a FIFO, a device, the
+// program's own file) stays, and the open fails. Any other path (a temporary
+// of the run) is created or emptied. nullptr when the file cannot be opened;
+// nothing has moved then.
 FILE* open_destination(RunContext* run, const char* path);
 
 // A write, flush or close of `path` failed: the first such failure is kept
 // for the walk to report.
 void note_write_failure(RunContext* run, const char* path, int error);
+// Forgets the kept failure, before the next member or decode.
+void clear_write_failure(RunContext* run);
+// Prints "Error: Can't write <path>: <reason>" for the kept failure; false
+// when there is none.
+bool report_write_failure(RunContext* run);
 
 // The one exit path of the two fatal stops: standard output flushed, the
 // terminal restored, the temporaries and the output being written removed,
-// exit status 1.
+// an entry moved aside put back, exit status 1.
 [[noreturn]] void end_run_with_failure(RunContext* run);
 // The same removals from a signal handler (no stdio).
 void cleanup_remove_from_signal(RunContext* run);

@@ -3,6 +3,7 @@
 int16_t ask_yes_no(RunContext* run, const char* question, int16_t default_yes) {
   if (run->settings.prompts_enabled == 0) return default_yes;
   const Console* console = &run->console;
+  if (console->prepare_key != nullptr) console->prepare_key(console->context);
   console_printf(console, "%s ? [%c/%c] : ", question, default_yes != 0 ? 'Y' : 'y',
                  default_yes != 0 ? 'n' : 'N');
   console_flush(console);

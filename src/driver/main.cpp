@@ -5,17 +5,15 @@
 
 namespace {
 
-int terminal_key(void*) { return read_key_press(); }
-
 // Static: the run's registry and buffers stay off the stack.
 RunContext run;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Console console = stdio_console();
-  console.read_key = terminal_key;
-  run_context_init(&run, console);
+  // Before any file is opened, so that none of them becomes a standard stream.
+  if (!open_standard_descriptors()) return 1;
+  run_context_init(&run, program_console());
   install_signal_handlers(&run);
   print_banner(&run);
   char self[kCleanupPathSize];

@@ -1,5 +1,6 @@
 #include "driver/members.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "common/text_format.h"
 #include "driver/cleanup.h"
 #include "driver/dialogue.h"
+#include "driver/platform.h"
 #include "driver/temp_names.h"
 #include "driver/wildcard.h"
 #include "methods/registry.h"
@@ -38,7 +40,9 @@ bool move_temporaries_aside(RunContext* run, const char* output, char* library,
   }
   if (strcmp(output, library) != 0 || !cleanup_is_temp(run, library)) return true;
   char moved[kTempNameSize];
-  if (!take_temp_name(run, moved) || rename(library, moved) != 0) return false;
+  if (!take_temp_name(run, moved)) return false;
+  SignalHold hold;
+  if (rename(library, moved) != 0) return false;
   cleanup_rename_temp(run, library, moved);
   strcpy(library, moved);
   return true;
@@ -57,15 +61,24 @@ Outcome extract_compressed(RunContext* run, MemberDataStream* data, const Member
     copied = copy_member_data(run, data, member_temp, m.stored_size, m);
   }
   Outcome outcome = copied == 0 ? Outcome::kGood : Outcome::kFailed;
-  if (copied == 0) {
+  if (report_write_failure(run)) {
+    // The member temp could not be written whole: a full disk stays full.
+    outcome = Outcome::kEndWalk;
+  } else if (copied == 0) {
     int16_t decoded = decode_file(&run->file_env, m.method_number(), member_temp, output);
+    // Known once the decoder has closed its output, so after the decoder's own lines.
+    bool write_failed = report_write_failure(run);
     if (decoded == kDecodeRunEnds) end_run_with_failure(run);
-    uint32_t content = m.check_content != 0 ? file_checksum(&run->console, output) : 0;
-    if (!content_verifies(m, content, decoded)) {
-      outcome = Outcome::kFailed;
-      if (m.check_content != 0) {
-        report_error(&run->console, "CRC does not match");
-        if (run->settings.delete_on_mismatch != 0) outcome = Outcome::kEndWalk;
+    if (write_failed) {
+      outcome = Outcome::kEndWalk;
+    } else {
+      uint32_t content = m.check_content != 0 ? file_checksum(&run->console, output) : 0;
+      if (!content_verifies(m, content, decoded)) {
+        outcome = Outcome::kFailed;
+        if (m.check_content != 0) {
+          report_error(&run->console, "CRC does not match");
+          if (run->settings.delete_on_mismatch != 0) outcome = Outcome::kEndWalk;
+        }
       }
     }
   }
@@ -78,16 +91,39 @@ bool read_block(MemberDataStream* data, uint8_t* buffer, size_t count) {
   return stream_read(&data->in, buffer, count) == count;
 }
 
+// The reason of a failed write (a failure that set none counts as an I/O error).
+int failure_errno() { return errno != 0 ? errno : EIO; }
+
+// Writes `count` bytes to `out`; false (the failure noted for the walk) when
+// they could not all be written.
+bool write_block(RunContext* run, FILE* out, const char* path, const uint8_t* buffer,
+                 size_t count) {
+  if (fwrite(buffer, 1, count, out) == count) return true;
+  note_write_failure(run, path, failure_errno());
+  return false;
+}
+
+// Flushes and closes `out`; false when a write failed before or now (noted).
+bool close_written(RunContext* run, FILE* out, const char* path, bool failed) {
+  if (fflush(out) != 0 && !failed) {
+    note_write_failure(run, path, failure_errno());
+    failed = true;
+  }
+  if (fclose(out) != 0 && !failed) {
+    note_write_failure(run, path, failure_errno());
+    failed = true;
+  }
+  return !failed;
+}
+
 }  // namespace
 
 int16_t file_exists(const char* path) {
-  // Any entry but a directory counts, also one this run cannot read: a file
-  // that cannot be read may still be written, and must not be replaced unasked.
+  // Any entry but a directory counts, also one this run cannot read, and a
+  // link whatever it points to: it would be replaced, so it is asked about.
   struct stat info;
   if (lstat(path, &info) != 0) return 0;
-  if (S_ISDIR(info.st_mode)) return 0;
-  if (S_ISLNK(info.st_mode) && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-  return 1;
+  return S_ISDIR(info.st_mode) ? 0 : 1;
 }
 
 int16_t copy_member_data(RunContext* run, MemberDataStream* data, const char* path, int32_t size,
@@ -99,10 +135,10 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, const char* pa
     report_open_failure(console, path, 0);
     return 1;
   }
+  bool write_failed = false;
   uint8_t* buffer = static_cast<uint8_t*>(malloc(kCopyBuffer));
   if (buffer == nullptr) {
     report_out_of_memory(console);
-    fclose(out);
     failures = 1;
   } else {
     int32_t remaining = size;
@@ -114,21 +150,25 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, const char* pa
         cut = true;
         break;
       }
-      fwrite(buffer, 1, kCopyBuffer, out);
+      if (!write_block(run, out, path, buffer, kCopyBuffer)) {
+        write_failed = true;
+        break;
+      }
       remaining -= kCopyBuffer;
     }
-    if (!cut && remaining != 0) {
+    if (!cut && !write_failed && remaining != 0) {
       size_t want = static_cast<size_t>(remaining);
       if (read_block(data, buffer, want)) {
-        fwrite(buffer, 1, want, out);
+        write_failed = !write_block(run, out, path, buffer, want);
       } else {
         report_error(console, "Cannot read whatever it is, file truncated at end");
         failures = static_cast<int16_t>(failures + 1);
       }
     }
     free(buffer);
-    fclose(out);
   }
+  // A failed write is the caller's to report; no checksum is worth taking then.
+  if (!close_written(run, out, path, write_failed)) return static_cast<int16_t>(failures + 1);
   if (member.check_stored != 0 &&
       !stored_bytes_verify(member, file_checksum(console, path))) {
     report_error(console, "CRC does not match");
@@ -198,6 +238,7 @@ int16_t extract_members(RunContext* run, char* library, const char* pattern,
     format_text(line, sizeof line, "\r           Extracting %s\r", output);
     print_message(console, line);
 
+    clear_write_failure(run);
     cleanup_watch_output(run, output);
     MemberDataStream data;
     member_data_init(&data, &walk, m.stored_size);
@@ -209,13 +250,14 @@ int16_t extract_members(RunContext* run, char* library, const char* pattern,
     } else if (m.is_stored()) {
       outcome = copy_member_data(run, &data, output, m.stored_size, m) == 0 ? Outcome::kGood
                                                                             : Outcome::kFailed;
+      // A full disk stays full: the walk ends with this member.
+      if (report_write_failure(run)) outcome = Outcome::kEndWalk;
     } else {
       outcome = extract_compressed(run, &data, m, output, member_temp);
     }
     library_member_end(&data);
-    // A failed member leaves nothing behind, but only what this run wrote is removed.
-    if (outcome != Outcome::kGood && cleanup_output_written(run)) remove(output);
-    cleanup_end_output(run);
+    // A failed member leaves nothing behind, and what stood at its name is back.
+    cleanup_finish_output(run, outcome == Outcome::kGood);
     set_reserved_output_name(run, "");
     if (outcome == Outcome::kEndWalk) {
       result = 1;

@@ -1,7 +1,9 @@
 #include "driver/run.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "archive/checksum.h"
 #include "archive/format.h"
@@ -14,13 +16,19 @@
 #include "driver/cleanup.h"
 #include "driver/dialogue.h"
 #include "driver/members.h"
+#include "driver/platform.h"
 #include "driver/temp_names.h"
 #include "methods/registry.h"
 
 namespace {
 
 constexpr int32_t kCopyBuffer = 8192;
+// The largest self-extracting file whose sizes and offsets fit the format.
+constexpr off_t kLargestSfxSize = INT32_MAX;
 constexpr const char* kCredit = "self-extracting archive for Linux";
+
+// The reason of a failed write (a failure that set none counts as an I/O error).
+int failure_errno() { return errno != 0 ? errno : EIO; }
 
 // Prints up to `length` comment bytes that follow the header, unchanged.
 void print_comment(const Console* console, FILE* file, int32_t length) {
@@ -39,9 +47,12 @@ void print_comment(const Console* console, FILE* file, int32_t length) {
 // The body temp becomes the library temp; the library name is reserved by an
 // exclusive create first, so no file of the user's can be replaced.
 bool rename_body_to_library(RunContext* run, const char* body_temp, char* library_temp) {
-  if (create_temp_file(run, library_temp) && rename(body_temp, library_temp) == 0) {
-    cleanup_forget_temp(run, body_temp);
-    return true;
+  if (create_temp_file(run, library_temp)) {
+    SignalHold hold;
+    if (rename(body_temp, library_temp) == 0) {
+      cleanup_forget_temp(run, body_temp);
+      return true;
+    }
   }
   console_printf(&run->console, "Error: Can't rename %s to %s\n", body_temp, library_temp);
   cleanup_remove_temp(run, body_temp);
@@ -87,6 +98,17 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
     report_open_failure(console, executable, 1);
     return 1;
   }
+  struct stat info;
+  if (fstat(fileno(self), &info) == 0) {
+    // Never moved aside nor written: a member named like it fails to open.
+    run->own_file = OwnFile{true, info.st_dev, info.st_ino};
+    // Sizes and offsets of the format are signed 32-bit.
+    if (info.st_size > kLargestSfxSize) {
+      report_error(console, "This SFX is too large for its format (2 GiB or more)");
+      fclose(self);
+      return 1;
+    }
+  }
   int64_t offset = find_own_archive(self, size);
   fclose(self);
   if (offset < 0) {
@@ -104,7 +126,10 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
   if (archive_is_solid(fields)) {
     int16_t r = 1;
     if (create_temp_file(run, library_temp)) {
+      clear_write_failure(run);
       r = decode_file(&run->file_env, fields.solid_method, body_temp, library_temp);
+      // Known once the decoder has closed its output: after its own lines.
+      if (report_write_failure(run) && r == kDecodeDone) r = kDecodeFailed;
       if (r == kDecodeRunEnds) end_run_with_failure(run);
     } else {
       report_open_failure(console, library_temp, 0);
@@ -182,10 +207,18 @@ int16_t extract_archive_body(RunContext* run, const char* executable, char* body
     cleanup_remove_temp(run, body_temp);
     return 1;
   }
-  while ((n = fread(buffer, 1, kCopyBuffer, self)) > 0) fwrite(buffer, 1, n, body);
+  int error = 0;
+  while (error == 0 && (n = fread(buffer, 1, kCopyBuffer, self)) > 0)
+    if (fwrite(buffer, 1, n, body) != n) error = failure_errno();
   free(buffer);
   fclose(self);
-  fclose(body);
+  if (fflush(body) != 0 && error == 0) error = failure_errno();
+  if (fclose(body) != 0 && error == 0) error = failure_errno();
+  if (error != 0) {
+    report_write_error(console, body_temp, error);
+    cleanup_remove_temp(run, body_temp);
+    return 1;
+  }
   if (fields.check_body != 0 && file_checksum(console, body_temp) != fields.body_checksum) {
     report_error(console, "CRC check failed the extracted archive");
     cleanup_remove_temp(run, body_temp);

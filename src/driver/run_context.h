@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <sys/types.h>
 
 #include "common/console.h"
 #include "methods/decode.h"
@@ -37,9 +38,20 @@ constexpr int kMaxTemps = 8;
 struct CleanupRegistry {
   CleanupEntry temps[kMaxTemps];
   // The output being produced now; removed by a fatal stop or a signal only
-  // once this run has created or emptied it.
+  // once this run has created it.
   CleanupEntry output;
   volatile bool output_written;
+  // The entry that stood at the output's name, moved to a hidden name while
+  // the output is written: deleted when the member succeeds, put back when
+  // it fails in any way.
+  CleanupEntry aside;
+};
+
+// The program's own file, which is never moved aside.
+struct OwnFile {
+  bool known;
+  dev_t device;
+  ino_t inode;
 };
 
 // The first write that failed while a decoder's file entry ran.
@@ -55,6 +67,7 @@ struct RunContext {
   TempNames names;
   CleanupRegistry cleanup;
   WriteFailure write_failure;
+  OwnFile own_file;
   FileEnv file_env;  // what the decoders' file entries see of this run
 };
 

@@ -41,7 +41,9 @@ bool take_temp_name(RunContext* run, char out[kTempNameSize]) {
 bool create_temp_file(RunContext* run, char name[kTempNameSize]) {
   for (int32_t tries = 0; tries < kTempNameCycle; ++tries) {
     if (strcmp(name, run->names.reserved_output) != 0) {
-      int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+      // Created and registered as one step for a signal's cleanup.
+      SignalHold hold;
+      int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd >= 0) {
         close(fd);
         if (cleanup_track_temp(run, name)) return true;

@@ -1,23 +1,57 @@
 // tovra-sfx at a real terminal: one key press answers without Enter and is not
-// echoed; Ctrl-C ends the run, leaving no temporary file.
+// echoed; Ctrl-C ends the run, leaving no temporary file and no open line; a
+// stop gives the terminal back to the shell and the run goes on after it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <fstream>
 
 #include "support/sfx_fixture.h"
 
 namespace {
 
+// How the program meets its terminal.
+enum class Session {
+  kOwn,  // a session of its own with the terminal as its controlling one (keys like Ctrl-C)
+  // the test's session, in a group of its own: a stop signal really stops it
+  // (a new session's group would be orphaned, and the stop discarded)
+  kTests,
+};
+
 class Terminal {
  public:
-  Terminal(const std::string& program, const std::string& directory) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  // `output`, when given, becomes the program's standard output instead of
+  // the terminal.
+  Terminal(const std::string& program, const std::string& directory,
+           Session session = Session::kOwn, int output = -1) {
+    if (session == Session::kOwn) {
+      pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    } else {
+      int slave = -1;
+      if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+      pid_ = fork();
+      if (pid_ == 0) {
+        setpgid(0, 0);
+        for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+        close(slave);
+        close(master_);
+      } else {
+        close(slave);
+      }
+    }
     if (pid_ == 0) {
+      if (output >= 0) dup2(output, STDOUT_FILENO);
+      // As from a shell: other tests of this process ignore SIGPIPE for themselves.
+      signal(SIGPIPE, SIG_DFL);
       if (chdir(directory.c_str()) != 0) _exit(127);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -70,19 +104,47 @@ class Terminal {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
   const std::string& screen() const { return screen_; }
+  pid_t pid() const { return pid_; }
 
- private:
   // True once the terminal has echo and canonical input off (the program is
   // about to read a key), false after 10 s or when the program has ended.
   bool wait_key_mode() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      termios mode;
-      if (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0) return true;
+      if (in_key_mode()) return true;
       if (!read_some(1)) return false;
     }
     return false;
   }
+  // Echo and canonical input, as a shell expects the terminal, are both on.
+  bool in_line_mode() const {
+    termios mode;
+    return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
+  }
+  // Waits until the program has stopped (true), or 10 s pass.
+  bool wait_stopped() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      pid_t got = waitpid(pid_, &status, WUNTRACED | WNOHANG);
+      if (got == pid_ && WIFSTOPPED(status)) return true;
+      if (got == pid_) {
+        reaped_ = true;
+        status_ = status;
+        return false;
+      }
+      read_some(1);
+    }
+    return false;
+  }
+
+  // Echo and canonical input are both off: a key is read alone, not echoed.
+  bool in_key_mode() const {
+    termios mode;
+    return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0;
+  }
+
+ private:
   // False once the terminal is closed.
   bool read_some(int timeout_ms) {
     pollfd fd = {master_, POLLIN, 0};
@@ -128,6 +190,53 @@ TEST_F(SfxTerminal, OneKeyWithoutEnterAnswersAndIsNotEchoed) {
   EXPECT_EQ(work_.read("b.txt"), "old");
 }
 
+// The one-key mode is set before a question is printed: a key typed the
+// moment the question shows is never echoed by the terminal itself. Shown
+// with an output pipe of one page that holds just room for the banner, so
+// that the program stops in the write of its question: the terminal must be
+// in the one-key mode by then.
+TEST_F(SfxTerminal, KeyModeIsSetBeforeTheQuestionShows) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const int page = static_cast<int>(sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, page), page);
+  std::string filler(static_cast<size_t>(page) - kBanner.size(), 'x');
+  ASSERT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  {
+    Terminal blocked(make_sfx(plain_archive({stored_member("a.txt", "new")})), work_.path(),
+                     Session::kOwn, out[1]);
+    ASSERT_TRUE(blocked.started());
+    bool stuck = false;
+    for (int i = 0; i < 1000 && !stuck; ++i) {
+      usleep(2000);
+      std::ifstream state("/proc/" + std::to_string(blocked.pid()) + "/wchan");
+      std::string where;
+      state >> where;
+      stuck = where.find("pipe_write") != std::string::npos;
+    }
+    ASSERT_TRUE(stuck) << "the program never blocked writing its question";
+    EXPECT_TRUE(blocked.in_key_mode());
+  }
+  close(out[0]);
+  close(out[1]);
+
+  work_.write("a.txt", "old");
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "new")}));
+  Terminal term(sfx, work_.path());
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.read_until("[y/N] : ")) << term.screen();
+  EXPECT_TRUE(term.in_key_mode());
+  term.type("y");
+  ASSERT_TRUE(term.read_until("Overwrite a.txt ? [Y/n] : ")) << term.screen();
+  EXPECT_TRUE(term.in_key_mode());
+  term.type("n");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_NE(term.screen().find("[y/N] : Yes\r\nOverwrite a.txt ? [Y/n] : No\r\n"),
+            std::string::npos)
+      << term.screen();
+  EXPECT_EQ(work_.read("a.txt"), "old");
+}
+
 TEST_F(SfxTerminal, CtrlCEndsTheRunAndRemovesTemporaries) {
   work_.write("a.txt", "old");
   std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "new")}));
@@ -141,6 +250,43 @@ TEST_F(SfxTerminal, CtrlCEndsTheRunAndRemovesTemporaries) {
   EXPECT_EQ(term.wait_exit(), 1);
   EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
   EXPECT_EQ(work_.read("a.txt"), "old");
+}
+
+TEST_F(SfxTerminal, StopRestoresTheTerminalAndContinueSetsTheKeyModeAgain) {
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "alpha")}));
+  Terminal term(sfx, work_.path(), Session::kTests);
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.read_until("[y/N] : "));
+  ASSERT_TRUE(term.wait_key_mode()) << term.screen();
+  kill(term.pid(), SIGTSTP);
+  ASSERT_TRUE(term.wait_stopped());
+  EXPECT_TRUE(term.in_line_mode());
+  kill(term.pid(), SIGCONT);
+  ASSERT_TRUE(term.wait_key_mode());
+  ASSERT_TRUE(term.answer("y", "[y/N] : Yes")) << term.screen();
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(term.in_line_mode());
+  EXPECT_EQ(work_.read("a.txt"), "alpha");
+}
+
+// At a question the line is open: an ending signal ends it, so that the
+// shell's prompt starts on a line of its own, and gives the terminal back.
+TEST_F(SfxTerminal, EndingSignalEndsTheOpenLine) {
+  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "alpha")}));
+  const std::string prompt =
+      "Extract the contents of this SFX into the current directory ? [y/N] : ";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    Terminal term(sfx, work_.path());
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.read_until(prompt));
+    ASSERT_TRUE(term.wait_key_mode()) << term.screen();
+    kill(term.pid(), signal);
+    EXPECT_EQ(term.wait_exit(), 1);
+    EXPECT_EQ(term.screen().substr(term.screen().find(prompt)), prompt + "\r\n");
+    EXPECT_TRUE(term.in_line_mode());
+    EXPECT_TRUE(files().empty());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "support/console_capture.h"
 
 ConsoleCapture::ConsoleCapture(std::string keys)
-    : console_{write, flush, read_key, nullptr, this}, keys_(std::move(keys)) {}
+    : console_{write, flush, read_key, nullptr, this, nullptr}, keys_(std::move(keys)) {}
 
 void ConsoleCapture::write(void* context, int stream, const char* text, size_t length) {
   auto* self = static_cast<ConsoleCapture*>(context);

@@ -1,6 +1,8 @@
 #include "common/console.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <utility>
@@ -77,7 +79,7 @@ TEST(ShowProgress, HookTakesTheMark) {
       [](void* c, int32_t done, int32_t total) {
         static_cast<Seen*>(c)->marks.emplace_back(done, total);
       },
-      &seen};
+      &seen, nullptr};
   show_progress(&console, 5000, 10240);
   show_progress(&console, -1, 0);
   EXPECT_EQ(seen.text, "");
@@ -114,6 +116,15 @@ TEST(ConsoleMessages, ExactTexts) {
   console_error(console.console(), " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(console.err(), " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(console.flushes(), 2);  // standard output goes first
+}
+
+TEST(ConsoleMessages, WriteFailureNamesTheFileAndTheReason) {
+  for (int error : {ENOSPC, EFBIG, EIO}) {
+    ConsoleCapture console;
+    report_write_error(console.console(), "a.txt", error);
+    EXPECT_EQ(console.out(), std::string("Error: Can't write a.txt: ") + strerror(error) + "\n");
+    EXPECT_EQ(console.flushes(), 0);
+  }
 }
 
 TEST(ConsoleMessages, LongTextsAreNotCut) {

@@ -6,7 +6,7 @@ constexpr size_t kKeptText = 4096;
 
 }  // namespace
 
-CapturedConsole::CapturedConsole() : console_{write, flush, nullptr, progress, this} {}
+CapturedConsole::CapturedConsole() : console_{write, flush, nullptr, progress, this, nullptr} {}
 
 void CapturedConsole::write(void* context, int, const char* text, size_t length) {
   std::string& kept = static_cast<CapturedConsole*>(context)->text_;

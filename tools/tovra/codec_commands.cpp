@@ -66,7 +66,7 @@ int run_decode(const CodecArgs& args) {
   }
   auto in = std::make_unique<FileInStream>();
   file_in_init(in.get(), in_file);
-  Console console{to_stderr, no_flush, nullptr, no_progress, nullptr};
+  Console console{to_stderr, no_flush, nullptr, no_progress, nullptr, nullptr};
   struct stat info;
   int64_t size = fstat(fd, &info) == 0 ? info.st_size : 0;
   int16_t status = method->core(&console, &in->in, size, out.stream());

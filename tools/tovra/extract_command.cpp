@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <memory>
 
 #include "archive/checksum.h"
@@ -277,8 +279,16 @@ int Extraction::run() {
   OrderedJobs<Written> jobs(parallel ? thread_count(options_.jobs) : 1);
   uint64_t done = 0;
   std::string at_work;
-  auto take = [&] {
-    Written w = jobs.take([&] { progress.set(done, at_work); });
+  // Once a write fails while members are written side by side, the others may
+  // have taken the room: they are dropped, and from then on each member is
+  // written alone, so that a full disk ends the run where -j 1 would.
+  bool alone = !parallel;
+  auto write_again = [&](const Written& w) {
+    if (!w.refusal.empty() || !w.decoded) return w;
+    std::unique_ptr<RangeInStream> data = member_range(input_, w.entry);
+    return write_member(directory_, w.entry, w.name, &data->in);
+  };
+  auto process = [&](Written w) {
     progress.clear();
     learn_body();
     if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
@@ -296,6 +306,27 @@ int Extraction::run() {
       finish_member(std::move(w));
     progress.set(done, at_work);
   };
+  auto take = [&] {
+    Written w = jobs.take([&] { progress.set(done, at_work); });
+    if (w.write_error == 0 || alone) {
+      process(std::move(w));
+      return;
+    }
+    std::vector<Written> later;
+    while (jobs.pending()) later.push_back(jobs.take());
+    for (Written& l : later) discard(&l);
+    alone = true;
+    process(write_again(w));
+    for (const Written& l : later) process(stopped_ ? l : write_again(l));
+  };
+  auto submit = [&](std::function<Written()> job) {
+    if (alone && parallel) {
+      process(job());
+      return;
+    }
+    jobs.submit(std::move(job));
+    while (jobs.pending_count() >= jobs.window()) take();
+  };
 
   MemberEntry entry;
   while (!stopped_ && walker.next(&entry)) {
@@ -306,32 +337,31 @@ int Extraction::run() {
       continue;
     ++selected_;
     if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
-      jobs.submit([entry] {
+      submit([entry] {
         return refused(entry, "FAILED " + display_text(entry.stored_name) +
                                   ": it gives no file name to extract as");
       });
     } else if (options_.to_stdout && body_failed_ && lacks_own_checks(entry.fields) &&
                !options_.force) {
-      jobs.submit([entry, name] {
+      submit([entry, name] {
         return refused(entry, "skipped " + display_text(name) +
                                   ": it has no checksum of its own and the body checksum does "
                                   "not match");
       });
     } else if (options_.to_stdout) {
-      jobs.submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
+      submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
     } else if (parallel) {
       int dir = directory_;
-      jobs.submit([&input = input_, dir, entry, name] {
+      submit([&input = input_, dir, entry, name] {
         std::unique_ptr<RangeInStream> data = member_range(input, entry);
         return write_member(dir, entry, name, &data->in);
       });
     } else {
       int dir = directory_;
-      jobs.submit([&walker, dir, entry, name] {
+      submit([&walker, dir, entry, name] {
         return write_member(dir, entry, name, walker.data());
       });
     }
-    while (jobs.pending_count() >= jobs.window()) take();
   }
   while (jobs.pending()) take();
   progress.clear();

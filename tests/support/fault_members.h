@@ -1,0 +1,29 @@
+// Members and helpers for the runs that fail on purpose: compressed members
+// with a large output from a small stream, and the console without the
+// decoders' progress marks.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "archive/writer.h"
+#include "support/temp_dir.h"
+
+// A member of `method` whose stored bytes are `stream` and whose content
+// checksum is that of `content`.
+MemberRecord encoded_member(const std::string& name, int32_t method, const Bytes& stream,
+                            const std::string& content);
+// `content` encoded with method 0.
+MemberRecord sixpack_member(const std::string& name, const std::string& content);
+// Method 3 with P = 8 and L = 8: `size` zero bytes as copies of 255 from the
+// zeroed window, so that a small stream gives a large output and a progress
+// mark for every 1024 bytes or so.
+MemberRecord zeros_member(const std::string& name, uint32_t size);
+// Text of `size` bytes that compresses to a small fraction of it.
+std::string compressible_text(size_t size);
+
+// The console with the decoders' progress marks ("\r[done/total]") taken out.
+std::string without_progress(const std::string& out);
+// Removes every entry of the directory (and of the directories in it).
+void clear_directory(const TempDir& dir);
