@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPositions = 24;
+constexpr int kPositions = kChecksumPositions;
 // Entry i is (i div 4 + 1 + 6 * (i mod 4)) mod 24.
 constexpr uint8_t kShift[kPositions] = {1, 7,  13, 19, 2, 8,  14, 20, 3, 9,  15, 21,
                                         4, 10, 16, 22, 5, 11, 17, 23, 6, 12, 18, 0};

@@ -8,6 +8,10 @@
 #include "common/console.h"
 #include "common/stream.h"
 
+// The positions of the cycle of shifts: a byte's shift depends on its offset
+// modulo this.
+constexpr int kChecksumPositions = 24;
+
 // One byte: the counter (0..23) advances first, then selects the shift.
 uint32_t checksum_step(uint32_t sum, uint8_t byte, uint16_t* counter);
 // A run of bytes, continuing from `sum` and `counter`: the one entry that

@@ -21,10 +21,12 @@
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "methods/registry.h"
+#include "tovra/body_writer.h"
 #include "tovra/cli.h"
 #include "tovra/names.h"
 #include "tovra/ordered_jobs.h"
 #include "tovra/output_file.h"
+#include "tovra/pack_member.h"
 #include "tovra/progress.h"
 #include "tovra/spool.h"
 
@@ -33,11 +35,6 @@ extern const size_t kEmbeddedStubSize;
 
 namespace {
 
-constexpr size_t kReadBlock = 1 << 16;
-// A member's compressed bytes are kept in memory up to this, then in a file:
-// with two results waiting per thread, a few MiB per thread at most.
-constexpr size_t kSpoolMemory = 1 << 20;
-constexpr size_t kBodyBuffer = 1 << 20;
 constexpr size_t kCopyBlock = 1 << 18;
 
 void say_error(const std::string& line) { cli_error("pack", line); }
@@ -52,214 +49,6 @@ std::string directory_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-bool write_at(int fd, int64_t offset, const uint8_t* data, size_t count, int* error) {
-  while (count > 0) {
-    ssize_t n = pwrite(fd, data, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? errno : EIO;
-      return false;
-    }
-    data += n;
-    offset += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// ---- A file read as an encoder's input ----
-
-// Reads `size` bytes of `fd` from its start, once or again after a rewind.
-// The content checksum covers each byte once, on the first pass that reaches
-// it; `done` follows that pass for the progress line.
-struct FileSource {
-  EncoderInput input{};
-  InStream in{};
-  int fd = -1;
-  int64_t size = 0;
-  int64_t offset = 0;  // of the next read
-  int64_t summed = 0;  // bytes the checksum covers
-  ChecksumState content{};
-  std::atomic<uint64_t>* done = nullptr;
-  const std::atomic<bool>* cancelled = nullptr;
-  const Spool* stop = nullptr;  // the input ends once this spool is over its limit
-  bool shrank = false;          // the file ended before `size` bytes
-  int error = 0;
-  uint8_t buffer[kReadBlock];
-
-  static bool refill(InStream* in) {
-    FileSource* s = static_cast<FileSource*>(in->context);
-    if (s->stop != nullptr && s->stop->over_limit()) return false;
-    if (s->cancelled != nullptr && s->cancelled->load(std::memory_order_relaxed)) return false;
-    if (s->offset >= s->size) return false;
-    size_t want = std::min<int64_t>(kReadBlock, s->size - s->offset);
-    ssize_t n;
-    do {
-      n = pread(s->fd, s->buffer, want, static_cast<off_t>(s->offset));
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      if (n < 0) s->error = errno;
-      if (n == 0) s->shrank = true;
-      return false;
-    }
-    int64_t end = s->offset + n;
-    if (end > s->summed) {
-      checksum_add(&s->content, s->buffer + (s->summed - s->offset),
-                   static_cast<size_t>(end - s->summed));
-      s->summed = end;
-      if (s->done != nullptr) s->done->store(static_cast<uint64_t>(end), std::memory_order_relaxed);
-    }
-    s->offset = end;
-    in->next = s->buffer;
-    in->end = s->buffer + n;
-    return true;
-  }
-
-  static bool rewind(EncoderInput* input) {
-    FileSource* s = static_cast<FileSource*>(input->context);
-    s->offset = 0;
-    s->in.next = s->in.end = s->buffer;
-    return true;
-  }
-
-  FileSource(int file, int64_t bytes) : fd(file), size(bytes) {
-    checksum_start(&content);
-    in.next = in.end = buffer;
-    in.refill = refill;
-    in.context = this;
-    input.in = &in;
-    input.rewind = rewind;
-    input.context = this;
-  }
-};
-
-// ---- One member, on a thread of the pool ----
-
-struct PackedMember {
-  bool store = true;  // copied from its file as it is, by the writer
-  int16_t method = 0;
-  std::unique_ptr<Spool> spool;  // the stored bytes of a compressed member
-  uint32_t content_checksum = 0;
-  std::string error;  // "FILE: reason"
-};
-
-std::vector<int16_t> methods_to_try(const PackPlan& plan) {
-  switch (plan.method) {
-    case MemberMethod::kStored:
-      return {};
-    case MemberMethod::kDefault:
-      return {kMethodSixpack};
-    case MemberMethod::kForced:
-      return {plan.forced_method};
-    case MemberMethod::kAuto:
-      break;
-  }
-  std::vector<int16_t> all;
-  int count = 0;
-  const MethodInfo* rows = method_rows(&count);
-  for (int i = 0; i < count; ++i)
-    if (find_encoder(rows[i].number) != nullptr) all.push_back(rows[i].number);
-  return all;
-}
-
-PackedMember pack_member(const PackPlan& plan, const PackMember& member,
-                         const std::string& spool_directory, std::atomic<uint64_t>* done,
-                         const std::atomic<bool>* cancelled) {
-  PackedMember r;
-  std::vector<int16_t> methods = methods_to_try(plan);
-  if (methods.empty() || cancelled->load()) return r;
-  const std::string shown = display_path(member.input.path);
-  int fd = open(member.input.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    r.error = shown + ": " + error_text(errno);
-    return r;
-  }
-  auto source = std::make_unique<FileSource>(fd, member.input.size);
-  source->done = done;
-  source->cancelled = cancelled;
-  const bool forced = plan.method == MemberMethod::kForced;
-  // Kept only when smaller than this (stored otherwise), unless forced.
-  uint64_t best = static_cast<uint64_t>(member.input.size);
-  for (size_t i = 0; i < methods.size() && r.error.empty(); ++i) {
-    if (i > 0) source->input.rewind(&source->input);
-    auto spool = std::make_unique<Spool>(spool_directory, kSpoolMemory);
-    if (!forced) spool->set_limit(best);
-    source->stop = spool.get();
-    bool encoded = find_encoder(methods[i])(&source->input, spool->out());
-    if (!spool->finish())
-      r.error = display_path(spool_directory) + ": a temporary file: " + error_text(spool->error());
-    else if (source->error != 0)
-      r.error = shown + ": " + error_text(source->error);
-    else if (source->shrank)
-      r.error = shown + ": it became shorter while it was read";
-    else if (!encoded && !spool->over_limit() && !cancelled->load())
-      r.error = shown + ": out of memory";
-    else if (!spool->over_limit() && (forced || spool->size() < best)) {
-      best = spool->size();
-      r.spool = std::move(spool);
-      r.method = methods[i];
-      r.store = false;
-    }
-  }
-  r.content_checksum = source->content.sum;
-  close(fd);
-  return r;
-}
-
-// ---- The body, written front to back ----
-
-// The body checksum is taken in flight. A record whose fields are known only
-// after its data (a stored member) is first written as zeros, which add
-// nothing to the sum, and patched later: the sum is linear in the bytes, so
-// the record's own part is added at its offset.
-class BodyWriter {
- public:
-  BodyWriter(int fd, int64_t start) : fd_(fd), start_(start), buffer_(new uint8_t[kBodyBuffer]) {
-    checksum_start(&sum_);
-    out_.next = buffer_.get();
-    out_.end = buffer_.get() + kBodyBuffer;
-    out_.drain = drain;
-    out_.context = this;
-  }
-  OutStream* out() { return &out_; }
-  int64_t position() const { return written_ + (out_.next - buffer_.get()); }
-  void patch(int64_t at, const uint8_t* data, size_t count) {
-    if (at >= written_) {
-      memcpy(buffer_.get() + (at - written_), data, count);
-      return;
-    }
-    if (at + static_cast<int64_t>(count) > written_) drain(&out_);
-    if (error_ == 0) write_at(fd_, start_ + at, data, count, &error_);
-    uint16_t counter = static_cast<uint16_t>(at % 24);
-    patched_ = checksum_bytes(patched_, data, count, &counter);
-  }
-  bool finish() {
-    drain(&out_);
-    return error_ == 0;
-  }
-  uint32_t checksum() const { return sum_.sum + patched_; }
-  int error() const { return error_; }
-
- private:
-  static void drain(OutStream* out) {
-    BodyWriter* w = static_cast<BodyWriter*>(out->context);
-    size_t n = static_cast<size_t>(out->next - w->buffer_.get());
-    checksum_add(&w->sum_, w->buffer_.get(), n);
-    if (w->error_ == 0) write_at(w->fd_, w->start_ + w->written_, w->buffer_.get(), n, &w->error_);
-    w->written_ += static_cast<int64_t>(n);
-    out->next = w->buffer_.get();
-  }
-
-  int fd_;
-  int64_t start_;
-  int64_t written_ = 0;
-  ChecksumState sum_{};
-  uint32_t patched_ = 0;
-  int error_ = 0;
-  OutStream out_{};
-  std::unique_ptr<uint8_t[]> buffer_;
-};
 
 // ---- The program in front ----
 
@@ -404,7 +193,7 @@ bool PackWriter::write_front() {
         say_error(display_path(plan_.stub) + ": " + error_text(EIO));
         return false;
       }
-      if (!write_at(fd_, at, block.get(), n, &error)) break;
+      if (!write_all_at(fd_, at, block.get(), n, &error)) break;
       at += static_cast<int64_t>(n);
     }
     // Zero padding up to the scan start: a hole reads as zeros.
@@ -412,8 +201,8 @@ bool PackWriter::write_front() {
   }
   int64_t comment_at = program_size_ + kArchiveHeaderSize;
   if (error == 0)
-    write_at(fd_, comment_at, reinterpret_cast<const uint8_t*>(plan_.comment.data()),
-             plan_.comment.size(), &error);
+    write_all_at(fd_, comment_at, reinterpret_cast<const uint8_t*>(plan_.comment.data()),
+                 plan_.comment.size(), &error);
   if (error != 0) {
     say_error((to_stdout_ ? std::string("standard output") : display_path(plan_.output)) + ": " +
               error_text(error));
@@ -649,7 +438,7 @@ bool PackWriter::run() {
   encode_archive_header(layout, body.checksum(), static_cast<int32_t>(plan_.comment.size()),
                         header);
   int write_error = 0;
-  if (!write_at(fd_, program_size_, header, sizeof header, &write_error)) {
+  if (!write_all_at(fd_, program_size_, header, sizeof header, &write_error)) {
     say_error(output + ": " + error_text(write_error));
     return false;
   }

@@ -6,9 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-namespace {
-
-bool write_all(int fd, int64_t offset, const uint8_t* data, size_t count, int* error) {
+bool write_all_at(int fd, int64_t offset, const uint8_t* data, size_t count, int* error) {
   while (count > 0) {
     ssize_t n = pwrite(fd, data, count, offset);
     if (n < 0 && errno == EINTR) continue;
@@ -22,8 +20,6 @@ bool write_all(int fd, int64_t offset, const uint8_t* data, size_t count, int* e
   }
   return true;
 }
-
-}  // namespace
 
 int private_temporary(const std::string& directory) {
   std::string dir = directory.empty() ? "." : directory;
@@ -69,14 +65,14 @@ void Spool::keep(const uint8_t* data, size_t count) {
   checksum_add(&checksum_, data, count);
   if (fd_ < 0 && memory_.size() + count > memory_cap_) {
     fd_ = private_temporary(directory_);
-    if (fd_ < 0 || !write_all(fd_, 0, memory_.data(), memory_.size(), &error_)) {
+    if (fd_ < 0 || !write_all_at(fd_, 0, memory_.data(), memory_.size(), &error_)) {
       if (error_ == 0) error_ = errno;
       return;
     }
     std::vector<uint8_t>().swap(memory_);
   }
   if (fd_ >= 0) {
-    if (!write_all(fd_, static_cast<int64_t>(size_), data, count, &error_)) return;
+    if (!write_all_at(fd_, static_cast<int64_t>(size_), data, count, &error_)) return;
   } else {
     memory_.insert(memory_.end(), data, data + count);
   }
