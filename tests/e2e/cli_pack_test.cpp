@@ -1,7 +1,9 @@
 // `tovra pack` and `tovra decode`, run as a user would, with the results run
 // through the real tovra-sfx.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "methods/encoders.h"
 #include "methods/method_table.h"
@@ -442,6 +444,35 @@ TEST_F(CliPack, StandardOutput) {
   ASSERT_EQ(p.status, 0) << p.err;
   EXPECT_TRUE(p.out == programs_.read("out.sfx"));
   EXPECT_EQ(p.err, "longname.text -> longname.tex\n");
+}
+
+// A write that fails (a file-size limit, a full disk) ends the run with the
+// reason; nothing is left at the output, temporary or not.
+TEST_F(CliPack, FailedWritesLeaveNothing) {
+  input("big.bin", noise(200000, 11));
+  input("small.txt", "s");
+  ProgramOptions limited;
+  limited.file_size_limit = 100000;
+  ProgramResult r =
+      run_program(cli_program(), {"pack", output(), "small.txt", "big.bin", "--method", "stored"},
+                  inputs_.path(), limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0) << "a file-size limit arrives as a failed write";
+  EXPECT_EQ(r.err, "tovra pack: " + output() + ": File too large\n");
+  EXPECT_EQ(programs_.entries(), std::set<std::string>{});
+
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  TempDir mount_point;
+  if (mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string out = mount_point.path() + "/out.sfx";
+  ProgramResult full =
+      run_program(cli_program(), {"pack", out, "small.txt", "big.bin"}, inputs_.path());
+  std::set<std::string> left = mount_point.entries();
+  umount(mount_point.path().c_str());
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "tovra pack: " + out + ": No space left on device\n");
+  EXPECT_EQ(left, std::set<std::string>{});
 }
 
 // Members are read as streams and kept in spools of bounded memory, whatever

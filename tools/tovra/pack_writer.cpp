@@ -109,6 +109,8 @@ class PackWriter {
   bool finish_output();
   uint64_t done() const;
   void show_progress();
+  // The file a body writer writes, for messages.
+  std::string where_written(const BodyWriter* target) const;
 
   const PackPlan& plan_;
   Program program_;
@@ -118,6 +120,7 @@ class PackWriter {
   bool to_stdout_ = false;
   int fd_ = -1;
   int library_fd_ = -1;
+  std::unique_ptr<BodyWriter> library_;  // the library stream of a solid body
   std::string spool_directory_;
   std::unique_ptr<ProgressLine> progress_;
   std::unique_ptr<std::atomic<uint64_t>[]> member_done_;
@@ -126,6 +129,13 @@ class PackWriter {
   uint64_t written_input_ = 0;  // input bytes of the members written
   std::atomic<bool> cancelled_{false};
 };
+
+std::string PackWriter::where_written(const BodyWriter* target) const {
+  if (library_ != nullptr && target == library_.get())
+    return display_path(spool_directory_) + ": the solid body's temporary file";
+  return to_stdout_ ? std::string("a temporary file in ") + display_path(spool_directory_)
+                    : display_path(plan_.output);
+}
 
 uint64_t PackWriter::done() const {
   uint64_t sum = written_input_;
@@ -285,6 +295,12 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
   packed->spool.reset();
   written_input_ += static_cast<uint64_t>(m.input.size);
   first_pending_ = index + 1;
+  // A full disk stays full: no member more is compressed for nothing.
+  if (target->error() != 0) {
+    progress_->clear();
+    say_error(where_written(target) + ": " + error_text(target->error()));
+    return false;
+  }
   std::string output = to_stdout_ ? "standard output" : display_path(plan_.output);
   if (plan_.solid_method) return fits(target->position(), output + ": the library stream");
   return fits(body_start_ + target->position(), output + ": the file");
@@ -403,25 +419,22 @@ bool PackWriter::run() {
   if (!check_sizes_known_now() || !open_output() || !write_front()) return false;
 
   BodyWriter body(fd_, body_start_);
-  std::unique_ptr<BodyWriter> library;
   if (plan_.solid_method) {
     library_fd_ = private_temporary(spool_directory_);
     if (library_fd_ < 0) {
       say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
       return false;
     }
-    library = std::make_unique<BodyWriter>(library_fd_, 0);
+    library_ = std::make_unique<BodyWriter>(library_fd_, 0);
   }
-  BodyWriter* target = library ? library.get() : &body;
+  BodyWriter* target = library_ ? library_.get() : &body;
   if (!write_members(target)) return false;
   progress_->clear();
   if (!target->finish()) {
-    say_error((library ? display_path(spool_directory_) + ": the solid body's temporary file"
-                       : display_path(plan_.output)) +
-              ": " + error_text(target->error()));
+    say_error(where_written(target) + ": " + error_text(target->error()));
     return false;
   }
-  if (library && !compress_library(library.get(), &body)) return false;
+  if (library_ && !compress_library(library_.get(), &body)) return false;
   std::string output = to_stdout_ ? "standard output" : display_path(plan_.output);
   if (!body.finish()) {
     say_error(output + ": " + error_text(body.error()));
