@@ -64,6 +64,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     limit(RLIMIT_FSIZE, options.file_size_limit);
     limit(RLIMIT_AS, options.address_space_limit);
     signal(SIGPIPE, SIG_DFL);
+    if (options.discard_output) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      close(null);
+    }
     for (int fd : options.closed) close(fd);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,0 +1,144 @@
+// `tovra extract` and `tovra test` on every core: lines, files and exit status
+// in archive order, the same as with one thread, damaged archives included;
+// and memory bounded whatever a member decodes to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "methods/method_table.h"
+#include "methods/sixpack/compressor.h"
+#include "support/bit_writer.h"
+#include "support/sfx_fixture.h"
+
+namespace {
+
+std::string text_of(int lines, int seed) {
+  std::string t;
+  for (int i = 0; i < lines; ++i) t += "line " + std::to_string((i * 7 + seed) % 23) + " of it\n";
+  return t;
+}
+
+MemberRecord sixpack_member(const std::string& name, const std::string& content) {
+  MemberRecord m = stored_member(name, content);
+  m.method = kMethodSixpack;
+  m.content = to_bytes(content);
+  m.stored.clear();
+  EXPECT_TRUE(compress_sixpack_buffer(m.content, &m.stored));
+  return m;
+}
+
+// A method-3 member of `size` bytes: one literal, then copies of the window.
+MemberRecord large_window_member(const std::string& name, uint32_t size) {
+  constexpr uint32_t kLongest = (1u << 15) - 1;
+  BitWriter w;
+  w.put(size, 32).put(15, 8).put(15, 8);  // N, P, L
+  w.put(1, 1).put('x', 8);
+  for (uint32_t left = size - 1; left > 0;) {
+    uint32_t n = left < kLongest ? left : kLongest;
+    w.put(0, 1).put(0, 15).put(n, 15);
+    left -= n;
+  }
+  MemberRecord m = stored_member(name, "");
+  m.method = kMethodWindow;
+  m.stored = w.bytes();
+  m.check_content = 0;  // the decoder's result decides
+  return m;
+}
+
+struct ArchiveCase {
+  const char* name;
+  ArchiveLayout layout;
+};
+
+std::vector<ArchiveCase> archives() {
+  std::vector<MemberRecord> many;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "m" + std::to_string(i) + ".txt";
+    many.push_back(i % 3 == 0 ? stored_member(name, text_of(i, i))
+                              : sixpack_member(name, text_of(50 * i, i)));
+  }
+  std::vector<MemberRecord> damaged = many;
+  damaged[5].stored_checksum = 1;
+  damaged[17].content_checksum = 2;
+  damaged[20].stored.resize(damaged[20].stored.size() / 2);
+  damaged[33].name = "m3.txt";  // one name twice
+  MemberRecord unchecked = stored_member("free.txt", "no checks");
+  unchecked.check_stored = 0;
+  damaged.push_back(unchecked);
+  std::vector<ArchiveCase> cases = {{"many", plain_archive(many)},
+                                    {"damaged", plain_archive(damaged)}};
+  ArchiveLayout bad_body = plain_archive(damaged);
+  bad_body.body_checksum = 3;
+  cases.push_back({"bad body", bad_body});
+  ArchiveLayout cut = plain_archive(many);
+  cut.body.resize(cut.body.size() - 3000);
+  cut.body_checksum.reset();
+  cases.push_back({"cut library", cut});
+  return cases;
+}
+
+using CliParallel = SfxTest;
+
+// Every file below `dir` with its content, and then nothing left there.
+std::string take_tree(const std::string& dir) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    found[e.path().string().substr(dir.size())] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+  std::string all;
+  for (const auto& [name, content] : found) all += name + "=" + content + ";";
+  return all;
+}
+
+TEST_F(CliParallel, EveryCoreGivesWhatOneThreadGives) {
+  for (const ArchiveCase& c : archives()) {
+    SCOPED_TRACE(c.name);
+    std::string sfx = make_sfx(c.layout);
+    std::vector<std::vector<std::string>> commands = {
+        {"test", sfx}, {"extract", sfx, "-d", "out"}, {"extract", "-o", sfx, "-x", "m1*"}};
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0]);
+      ProgramResult results[2];
+      std::string trees[2];
+      for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> args = {command[0], "-j", run == 0 ? "1" : "8"};
+        args.insert(args.end(), command.begin() + 1, command.end());
+        work_.write("m7.txt", "existing");  // a kept file, or one overwritten
+        results[run] = run_program(cli_program(), args, work_.path());
+        trees[run] = take_tree(work_.path());
+      }
+      EXPECT_EQ(results[0].out, results[1].out);
+      EXPECT_EQ(results[0].err, results[1].err);
+      EXPECT_EQ(results[0].status, results[1].status);
+      EXPECT_EQ(trees[0], trees[1]);
+    }
+  }
+}
+
+// A member that decodes to more than 1 GiB goes to standard output in a few
+// MiB of memory.
+TEST_F(CliParallel, ExtractMemoryStaysBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  ProgramOptions options;
+  options.address_space_limit = 256LL << 20;
+  options.discard_output = true;
+  options.deadline_seconds = 60;
+  ProgramResult r =
+      run_program(cli_program(),
+                  {"extract", "-c", "-j", "1",
+                   make_sfx(plain_archive({large_window_member("big.bin", (1u << 30) + 77)}))},
+                  work_.path(), options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(r.timed_out);
+}
+
+}  // namespace
