@@ -101,6 +101,7 @@ class Terminal {
     if (alive()) kill(pid_, SIGKILL);
     if (!reaped_) waitpid(pid_, &status_, 0);
     reaped_ = true;
+    drain_after_exit();
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
   const std::string& screen() const { return screen_; }
@@ -146,6 +147,26 @@ class Terminal {
 
  private:
   // False once the terminal is closed.
+  // What the program wrote just before it ended can reach this side of the
+  // terminal after the hangup does (the terminal layer hands it on later, the
+  // more so on a busy machine): read on for a while, until it has been quiet.
+  void drain_after_exit() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd fd = {master_, POLLIN, 0};
+      char buffer[4096];
+      ssize_t n = poll(&fd, 1, 10) > 0 ? read(master_, buffer, sizeof buffer) : 0;
+      if (n > 0) {
+        screen_.append(buffer, static_cast<size_t>(n));
+        quiet_since = std::chrono::steady_clock::now();
+      } else {
+        if (std::chrono::steady_clock::now() - quiet_since > std::chrono::milliseconds(100))
+          return;
+        usleep(5000);
+      }
+    }
+  }
   bool read_some(int timeout_ms) {
     pollfd fd = {master_, POLLIN, 0};
     if (poll(&fd, 1, timeout_ms) <= 0) return !(fd.revents & (POLLHUP | POLLERR)) && alive();
