@@ -15,27 +15,12 @@ struct EncoderRow {
 const EncoderRow kEncoders[] = {TOVRA_METHOD_TABLE(TOVRA_ENCODE_ROW)};
 #undef TOVRA_ENCODE_ROW
 
-bool rewind_memory(EncoderInput* input) {
-  MemoryEncoderInput* source = static_cast<MemoryEncoderInput*>(input->context);
-  memory_in_init(&source->stream, source->data, source->size);
-  return true;
-}
-
 }  // namespace
 
 StreamEncoder find_encoder(int16_t method) {
   for (const EncoderRow& row : kEncoders)
     if (row.number == method) return row.encode;
   return nullptr;
-}
-
-void memory_encoder_input_init(MemoryEncoderInput* source, const uint8_t* data, size_t size) {
-  source->data = data;
-  source->size = size;
-  memory_in_init(&source->stream, data, size);
-  source->input.in = &source->stream.in;
-  source->input.rewind = rewind_memory;
-  source->input.context = source;
 }
 
 bool encode_buffer(int16_t method, const std::vector<uint8_t>& input,

@@ -8,32 +8,10 @@
 #include <vector>
 
 #include "common/stream.h"
-
-// The input of an encoder: a stream read from its first byte. An encoder that
-// needs a first pass over it (method 2, whose escape byte depends on the
-// whole input) calls `rewind` and reads it again from the start.
-struct EncoderInput {
-  InStream* in;
-  // Back to the first byte; false when the input cannot be read again.
-  bool (*rewind)(EncoderInput* input);
-  void* context;
-};
-
-// An encoder of the method table: all of `input` into `out`. False when
-// memory runs out or the input cannot be read again; `out` then holds a part.
-using StreamEncoder = bool (*)(EncoderInput* input, OutStream* out);
+#include "methods/encoder_input.h"
 
 // The encoder of `method`, nullptr when this system has none.
 StreamEncoder find_encoder(int16_t method);
-
-// Bytes in memory as an encoder's input (rewind starts them again).
-struct MemoryEncoderInput {
-  EncoderInput input;
-  MemoryInStream stream;
-  const uint8_t* data;
-  size_t size;
-};
-void memory_encoder_input_init(MemoryEncoderInput* source, const uint8_t* data, size_t size);
 
 // Encodes `input` with `method` into `output`. False when this system has no
 // encoder for the method, or memory runs out.

@@ -11,7 +11,7 @@
 
 #include "archive/checksum.h"
 #include "methods/encoders.h"
-#include "tovra/pack_writer.h"
+#include "tovra/pack_plan.h"
 #include "tovra/spool.h"
 
 constexpr size_t kReadBlock = 1 << 16;

@@ -7,36 +7,9 @@
 
 #include <stdint.h>
 
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "tovra/pack_inputs.h"
-
-enum class MemberMethod : uint8_t {
-  kDefault,  // SIXPACK, or stored for a member that does not shrink
-  kStored,
-  kForced,  // the method given, whatever the result
-  kAuto,    // the smallest of every encoder, or stored when none shrinks
-};
-
-struct PackMember {
-  PackInput input;
-  std::string stored_name;
-};
-
-struct PackPlan {
-  std::string output;  // a path, or "-" for standard output
-  bool archive_only = false;
-  std::string stub;  // the program in front; empty: the built-in one
-  std::string comment;
-  std::vector<PackMember> members;
-  MemberMethod method = MemberMethod::kDefault;
-  int16_t forced_method = 0;
-  std::optional<int16_t> solid_method;
-  unsigned threads = 1;
-  bool quiet = false;
-};
+#include "tovra/pack_plan.h"
 
 // What lies before the body, known before any member is read: the program
 // (with its padding), the header and the comment. 0 and a refusal in `error`

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/stream.h"
-#include "methods/encoders.h"
+#include "methods/encoder_input.h"
 
 // Method 1. An empty input gives an empty stream. Always true.
 bool zero_escape_rle_encode(EncoderInput* input, OutStream* out);

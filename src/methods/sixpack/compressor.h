@@ -9,7 +9,7 @@
 
 #include "common/console.h"
 #include "common/stream.h"
-#include "methods/encoders.h"
+#include "methods/encoder_input.h"
 #include "methods/sixpack/model.h"
 
 // Bit output, most significant bit of each byte first. `out_accumulator`
