@@ -16,10 +16,10 @@ struct ByteSource {
   int64_t size;
 };
 
-// Reads through `read_at`, never asking for bytes outside [0, size).
-inline size_t source_read(const ByteSource* source, int64_t offset, uint8_t* data,
-                          size_t count) {
-  if (offset < 0 || offset >= source->size) return 0;
+// Reads through `read_at`, never asking for bytes outside [0, size), nor for
+// none (`data` may then be null, as an empty buffer's is).
+inline size_t source_read(const ByteSource* source, int64_t offset, uint8_t* data, size_t count) {
+  if (count == 0 || offset < 0 || offset >= source->size) return 0;
   if (static_cast<uint64_t>(source->size - offset) < count)
     count = static_cast<size_t>(source->size - offset);
   return source->read_at(source->handle, offset, data, count);

@@ -33,6 +33,33 @@ MemberRecord stored(const std::string& name, const std::string& content) {
 const Bytes kAlone = build_archive(ArchiveLayout{});
 const Bytes kMagicNoNul = text("TOVRAx");
 
+// A read of no bytes never reaches the source: an empty buffer's null
+// pointer once went on to memcpy in the memory source (found by fuzzing).
+TEST(SourceRead, NoBytesAsksNothingOfTheSource) {
+  struct Counted {
+    const Bytes* data;
+    int calls;
+  };
+  const Bytes file = text("0123456789");
+  Counted counted{&file, 0};
+  ByteSource source{[](void* handle, int64_t offset, uint8_t* data, size_t count) {
+                      Counted* c = static_cast<Counted*>(handle);
+                      ++c->calls;
+                      memcpy(data, c->data->data() + offset, count);
+                      return count;
+                    },
+                    &counted, static_cast<int64_t>(file.size())};
+  EXPECT_EQ(source_read(&source, 3, nullptr, 0), 0u);
+  EXPECT_EQ(counted.calls, 0);
+  uint8_t two[2];
+  EXPECT_EQ(source_read(&source, 8, two, 5), 2u);
+  EXPECT_EQ(counted.calls, 1);
+  EXPECT_EQ(two[1], '9');
+  ByteSource memory = memory_byte_source(file.data(), file.size());
+  std::vector<uint8_t> none;
+  EXPECT_EQ(source_read(&memory, 0, none.data(), none.size()), 0u);
+}
+
 TEST(FindArchive, AloneOrBehindAProgram) {
   const Bytes program(kScanStart + 7, 'p');
   struct Case {
