@@ -75,8 +75,9 @@ void add_extract_command(CLI::App& app, Command* chosen) {
   cmd->add_option_function<std::string>(
          "--names",
          [o](const std::string& v) {
-           o->names = v == "utf8" ? NameEncoding::kUtf8
-                                  : v == "cp437" ? NameEncoding::kCp437 : NameEncoding::kRaw;
+           o->names = v == "utf8"    ? NameEncoding::kUtf8
+                      : v == "cp437" ? NameEncoding::kCp437
+                                     : NameEncoding::kRaw;
          },
          "How names are decoded: utf8, cp437 or raw (default: UTF-8 when valid, else code page "
          "437)")

@@ -1,44 +1,47 @@
 // `tovra extract FILE [PATTERN...]`: each selected member decoded into an
-// exclusive temporary in the target directory, checked as it is written, and
-// renamed into place only when every check passed. A damaged body or a failed
-// member never hides the good ones, and nothing of a failed member is left.
+// exclusive temporary of the target directory (an unnamed file where the file
+// system has them), checked as it is written, and given its name only when
+// every check passed. A damaged body or a failed member never hides the good
+// ones, and nothing of a failed member is left.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "archive/checksum.h"
 #include "tovra/archive_commands.h"
 #include "tovra/cli.h"
 #include "tovra/cli_signals.h"
 #include "tovra/commands.h"
+#include "tovra/fd_out_stream.h"
 #include "tovra/input.h"
 #include "tovra/member_check.h"
 #include "tovra/members.h"
 #include "tovra/ordered_jobs.h"
 #include "tovra/overwrite_question.h"
+#include "tovra/pending_file.h"
 #include "tovra/progress.h"
 
 namespace {
 
-// What a job made of a member: a verified temporary to rename into place, a
+// What a job made of a member: a verified pending file to put in place, a
 // failure, or nothing (the member was not to be decoded).
 struct Written {
   MemberEntry entry;
   std::string name;  // the output name
   bool decoded = false;
   MemberCheck check;
-  std::string temporary;  // its name in the target directory, "" when none
-  int slot = -1;          // its signal-cleanup slot
-  int write_error = 0;    // errno when writing it failed
-  std::string refusal;    // a member not decoded: the line that says why
-  bool unverifiable = false;  // no checksum of its own: the body's decides
+  std::shared_ptr<PendingFile> file;  // the output, not yet in place; nullptr when none
+  int write_error = 0;                // errno when writing it failed
+  std::string refusal;                // a member not decoded: the line that says why
+  bool unverifiable = false;          // no checksum of its own: the body's decides
 };
 
 // Nothing of the member's own says whether it is intact: no stored checksum,
@@ -55,56 +58,33 @@ Written refused(const MemberEntry& entry, const std::string& line) {
   return w;
 }
 
-// Creates an exclusive temporary in the directory; its name, or "" with
-// errno set.
-std::string create_temporary(int directory, int* fd) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string temp = ".tovra-" + std::to_string(getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1)) + ".part";
-    *fd = openat(directory, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 0666);
-    if (*fd >= 0) return temp;
-    if (errno != EEXIST) return "";
-  }
-  return "";
-}
-
-// Decodes the member into a temporary of the target directory.
-Written write_member(int directory, const MemberEntry& entry, const std::string& name,
+// Decodes the member into a pending file of the target directory.
+Written write_member(int directory, bool unnamed, const MemberEntry& entry, const std::string& name,
                      InStream* data) {
   Written w;
   w.entry = entry;
   w.name = name;
   w.decoded = true;
   w.unverifiable = lacks_own_checks(entry.fields);
-  int fd;
-  w.temporary = create_temporary(directory, &fd);
-  if (w.temporary.empty()) {
+  w.file = std::make_shared<PendingFile>();
+  if (!w.file->create(directory, unnamed)) {
     w.write_error = errno;
+    w.file.reset();
     return w;
   }
-  w.slot = track_temporary(directory, w.temporary.c_str());
-  FILE* file = fdopen(fd, "wb");
-  auto writer = std::make_unique<FileOutStream>();
-  file_out_init(writer.get(), file);
+  auto writer = std::make_unique<FdOutStream>();
+  fd_out_init(writer.get(), w.file->fd());
   w.check = check_member(entry.fields, data, &writer->out);
-  bool written = file_out_finish(writer.get());
+  bool written = fd_out_finish(writer.get());
   int error = writer->write_error;
-  if (written && fflush(file) != 0) written = false, error = errno;
-  if (fclose(file) != 0 && written) written = false, error = errno;
+  if (!w.file->close_file() && written) written = false, error = errno;
   if (!written) w.write_error = error != 0 ? error : EIO;
-  if (!written || !w.check.ok) {
-    unlinkat(directory, w.temporary.c_str(), 0);
-    release_temporary(w.slot);
-    w.temporary.clear();
-  }
+  if (!written || !w.check.ok) w.file.reset();  // nothing of it stays
   return w;
 }
 
 // Streams the member to standard output as it is decoded.
-Written print_member(const MemberEntry& entry, const std::string& name, InStream* data,
-                     FILE* out) {
+Written print_member(const MemberEntry& entry, const std::string& name, InStream* data, FILE* out) {
   Written w;
   w.entry = entry;
   w.name = name;
@@ -132,7 +112,9 @@ class Extraction {
   void say(const std::string& line);
   void finish_member(Written w);
   void replace(Written* w);
-  // Removes a member's temporary, if it still has one.
+  // The member is in place under its name.
+  void placed(Written* w, const std::string& shown);
+  // Removes what a member left pending, if anything.
   void discard(Written* w);
   // The path of an output as messages give it.
   std::string target(const std::string& shown) const;
@@ -141,6 +123,7 @@ class Extraction {
   FILE* out_;
   ArchiveInput input_;
   int directory_ = -1;
+  bool unnamed_ = false;  // members are written as unnamed files of the directory
   Overwrite overwrite_ = Overwrite::kAsk;
   std::unique_ptr<OverwriteQuestion> question_;
   bool body_failed_ = false;
@@ -166,6 +149,7 @@ bool Extraction::open_directory() {
     cli_error("extract", dir + ": " + error_text(errno));
     return false;
   }
+  unnamed_ = PendingFile::unnamed_files_work(directory_);
   return true;
 }
 
@@ -182,10 +166,20 @@ std::string Extraction::target(const std::string& shown) const {
   return options_.directory == "." ? shown : options_.directory + "/" + shown;
 }
 
-// Puts a verified temporary in place of what stands at the name, never
+// Puts a verified member in place of what stands at the name, never
 // through it: a link is replaced, a directory, FIFO or device refused.
 void Extraction::replace(Written* w) {
   std::string shown = display_text(w->name);
+  // Nothing at the name, the common case: in place at once, without a look.
+  if (w->file->place_new(w->name)) {
+    placed(w, shown);
+    return;
+  }
+  if (errno != EEXIST) {
+    cli_error("extract", target(shown) + ": " + error_text(errno));
+    failed_ = true;
+    return;
+  }
   struct stat info;
   bool exists = fstatat(directory_, w->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
@@ -211,13 +205,16 @@ void Extraction::replace(Written* w) {
       return;
     }
   }
-  if (renameat(directory_, w->temporary.c_str(), directory_, w->name.c_str()) != 0) {
+  if (!w->file->replace(w->name)) {
     cli_error("extract", target(shown) + ": " + error_text(errno));
     failed_ = true;
     return;
   }
-  release_temporary(w->slot);
-  w->temporary.clear();
+  placed(w, shown);
+}
+
+void Extraction::placed(Written* w, const std::string& shown) {
+  w->file.reset();
   if (!options_.quiet) say("extracted " + shown);
 }
 
@@ -240,12 +237,7 @@ void Extraction::finish_member(Written w) {
   discard(&w);
 }
 
-void Extraction::discard(Written* w) {
-  if (w->temporary.empty()) return;
-  unlinkat(directory_, w->temporary.c_str(), 0);
-  release_temporary(w->slot);
-  w->temporary.clear();
-}
+void Extraction::discard(Written* w) { w->file.reset(); }
 
 int Extraction::run() {
   if (int code = open_archive_input("extract", options_.file, &input_)) return code;
@@ -275,8 +267,10 @@ int Extraction::run() {
   ProgressLine progress(options_.quiet || options_.to_stdout,
                         static_cast<uint64_t>(input_.body_size()));
   MemberWalker walker(input_);
-  bool parallel = walker.random_access() && !options_.to_stdout;
-  OrderedJobs<Written> jobs(parallel ? thread_count(options_.jobs) : 1);
+  unsigned threads = thread_count(options_.jobs);
+  // One thread reads the members through the walk, from the blocks it has read.
+  bool parallel = walker.random_access() && !options_.to_stdout && threads > 1;
+  OrderedJobs<Written> jobs(parallel ? threads : 1);
   uint64_t done = 0;
   std::string at_work;
   // Once a write fails while members are written side by side, the others may
@@ -286,7 +280,7 @@ int Extraction::run() {
   auto write_again = [&](const Written& w) {
     if (!w.refusal.empty() || !w.decoded) return w;
     std::unique_ptr<RangeInStream> data = member_range(input_, w.entry);
-    return write_member(directory_, w.entry, w.name, &data->in);
+    return write_member(directory_, unnamed_, w.entry, w.name, &data->in);
   };
   auto process = [&](Written w) {
     progress.clear();
@@ -352,14 +346,16 @@ int Extraction::run() {
       submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
     } else if (parallel) {
       int dir = directory_;
-      submit([&input = input_, dir, entry, name] {
+      bool unnamed = unnamed_;
+      submit([&input = input_, dir, unnamed, entry, name] {
         std::unique_ptr<RangeInStream> data = member_range(input, entry);
-        return write_member(dir, entry, name, &data->in);
+        return write_member(dir, unnamed, entry, name, &data->in);
       });
     } else {
       int dir = directory_;
-      submit([&walker, dir, entry, name] {
-        return write_member(dir, entry, name, walker.data());
+      bool unnamed = unnamed_;
+      submit([&walker, dir, unnamed, entry, name] {
+        return write_member(dir, unnamed, entry, name, walker.data());
       });
     }
   }
@@ -380,8 +376,9 @@ int Extraction::run() {
     cli_error("extract", std::to_string(kept_) + " existing file" + (kept_ == 1 ? "" : "s") +
                              " kept; -o overwrites existing files");
   if (selected_ == 0 && !stopped_) {
-    cli_error("extract", input_.name + ": " +
-                             (options_.patterns.empty() ? "no members found" : "no member matches"));
+    cli_error("extract",
+              input_.name + ": " +
+                  (options_.patterns.empty() ? "no members found" : "no member matches"));
     return kExitFailed;
   }
   return failed_ || body_failed_ ? kExitFailed : kExitOk;

@@ -21,7 +21,11 @@ std::string front_part(const ArchiveInput& input) {
   uint8_t head[4] = {};
   size_t n = source_read(&input.source, 0, head, sizeof head);
   std::string size = std::to_string(input.offset) + " bytes";
-  if (n == 4 && memcmp(head, "\x7f" "ELF", 4) == 0) return "an ELF program, " + size;
+  if (n == 4 && memcmp(head,
+                       "\x7f"
+                       "ELF",
+                       4) == 0)
+    return "an ELF program, " + size;
   if (n >= 2 && head[0] == 'M' && head[1] == 'Z') {
     uint8_t pointer[4] = {};
     if (source_read(&input.source, kPeHeaderPointer, pointer, 4) == 4) {
@@ -95,7 +99,8 @@ int run_info(const std::string& file, FILE* out) {
   bool decoded = walker.finish(&reason);
   fprintf(out, "Members:        %" PRId64 "%s\n", members,
           walker.damage().empty() ? "" : (" (then: " + walker.damage() + ")").c_str());
-  if (!decoded) fprintf(out, "                (the solid body does not decode: %s)\n", reason.c_str());
+  if (!decoded)
+    fprintf(out, "                (the solid body does not decode: %s)\n", reason.c_str());
   bool all = f.check_body != 0 && stored_checked == members && content_checked == compressed;
   fprintf(out,
           "Checksum flags: %s (body %s; stored checksum on %" PRId64 " of %" PRId64

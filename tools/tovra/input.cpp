@@ -117,8 +117,7 @@ int open_archive_input(const std::string& command, const std::string& path, Arch
                       " is cut short or damaged");
     case HeaderCheck::kWrongVersion:
       return fail(command, *input,
-                  "archive version " +
-                      std::to_string(read_archive_fields(input->header).version) +
+                  "archive version " + std::to_string(read_archive_fields(input->header).version) +
                       ", only version 3 is read");
   }
   input->fields = read_archive_fields(input->header);

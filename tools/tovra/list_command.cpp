@@ -90,8 +90,8 @@ json archive_json(const ArchiveInput& input) {
 }
 
 void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
-  fprintf(out, "Archive at offset %" PRId64 " of %s (%s), %s body", input.offset, input.name.c_str(),
-          input.offset != 0 ? "a self-extracting file" : "an archive alone",
+  fprintf(out, "Archive at offset %" PRId64 " of %s (%s), %s body", input.offset,
+          input.name.c_str(), input.offset != 0 ? "a self-extracting file" : "an archive alone",
           input.solid() ? "solid" : "plain");
   if (input.solid()) {
     const MethodInfo* m = find_method(input.fields.solid_method);
@@ -125,8 +125,8 @@ void print_row(FILE* out, const Listed& l, bool verbose) {
   if (!l.entry.program_extracts) name += "  [passed over by the self-extractor: no dot]";
   std::string method = member_method_text(f.method);
   if (verbose) {
-    std::string checks = std::string(f.check_stored != 0 ? "S" : "-") +
-                         (f.check_content != 0 ? "C" : "-");
+    std::string checks =
+        std::string(f.check_stored != 0 ? "S" : "-") + (f.check_content != 0 ? "C" : "-");
     fprintf(out, "%-9s  %10" PRId32 "  %-8s %-8s %-6s  %s\n", method.c_str(), f.stored_size,
             hex32(f.stored_checksum).c_str(), hex32(f.content_checksum).c_str(), checks.c_str(),
             name.c_str());
@@ -204,12 +204,12 @@ int run_list(const ListOptions& options, FILE* out) {
     fprintf(out, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown, shown == 1 ? "" : "s",
             stored_total);
     if (count > shown)
-      fprintf(out, "(%" PRId64 " more passed over by the self-extractor: see -v)\n",
-              count - shown);
+      fprintf(out, "(%" PRId64 " more passed over by the self-extractor: see -v)\n", count - shown);
   }
   fflush(out);
   if (!damage.empty()) cli_error("list", input.name + ": " + damage);
-  if (!solid_ok) cli_error("list", input.name + ": the solid body does not decode: " + solid_reason);
+  if (!solid_ok)
+    cli_error("list", input.name + ": the solid body does not decode: " + solid_reason);
   if (!damage.empty() || !solid_ok || failed) return kExitFailed;
   if (body_failed) return kExitFailed;
   return kExitOk;

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   current_umask();
   CLI::App app{"tovra - make, list, test and extract self-extracting TOVRA archives"};
-  app.set_version_flag("--version", std::string("tovra ") + TOVRA_VERSION + " (writes format version " +
+  app.set_version_flag("--version", std::string("tovra ") + TOVRA_VERSION +
+                                        " (writes format version " +
                                         std::to_string(kArchiveVersion) + ")");
   app.require_subcommand(1);
   Command chosen;

@@ -14,10 +14,10 @@
 struct MemberEntry {
   int64_t index = 0;
   MemberFields fields{};
-  std::string stored_name;  // the name field's bytes, up to its NUL
-  std::string dos_name;     // the name the program writes it under
+  std::string stored_name;        // the name field's bytes, up to its NUL
+  std::string dos_name;           // the name the program writes it under
   bool program_extracts = false;  // the program takes only names matching *.*
-  int64_t data_offset = 0;  // where its data begin in the file (plain bodies)
+  int64_t data_offset = 0;        // where its data begin in the file (plain bodies)
 };
 
 class MemberWalker {

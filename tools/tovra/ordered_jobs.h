@@ -40,12 +40,13 @@ class OrderedJobs {
   size_t window() const { return workers_.empty() ? 1 : 2 * workers_.size(); }
 
   void submit(std::function<Result()> job) {
-    std::packaged_task<Result()> task(std::move(job));
-    results_.push_back(task.get_future());
     if (workers_.empty()) {
-      task();
+      // No future to signal, no lock: the result is kept as it is.
+      done_.push_back(job());
       return;
     }
+    std::packaged_task<Result()> task(std::move(job));
+    results_.push_back(task.get_future());
     {
       std::lock_guard<std::mutex> lock(mutex_);
       queue_.push_back(std::move(task));
@@ -53,10 +54,15 @@ class OrderedJobs {
     wake_.notify_one();
   }
 
-  bool pending() const { return !results_.empty(); }
-  size_t pending_count() const { return results_.size(); }
+  bool pending() const { return !results_.empty() || !done_.empty(); }
+  size_t pending_count() const { return results_.size() + done_.size(); }
   // The oldest result not yet taken; `wait_step` runs while it is not ready.
   Result take(const std::function<void()>& wait_step = {}) {
+    if (!done_.empty()) {
+      Result r = std::move(done_.front());
+      done_.pop_front();
+      return r;
+    }
     std::future<Result>& front = results_.front();
     if (wait_step)
       while (front.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
@@ -86,5 +92,6 @@ class OrderedJobs {
   std::condition_variable wake_;
   std::deque<std::packaged_task<Result()>> queue_;
   std::deque<std::future<Result>> results_;
+  std::deque<Result> done_;  // results of jobs run in the caller's thread
   bool stopping_ = false;
 };

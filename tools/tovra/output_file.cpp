@@ -25,8 +25,8 @@ bool OutputFile::open(const std::string& path, std::string* error) {
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   for (int n = 0; n < 1000; ++n) {
-    std::string temp = dir + "." + base + "." + std::to_string(getpid()) + "-" +
-                       std::to_string(n) + ".part";
+    std::string temp =
+        dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
@@ -51,7 +51,8 @@ bool OutputFile::commit(mode_t mode, std::string* error) {
     if (!written) *error = error_text(failure != 0 ? failure : EIO);
     return written;
   }
-  if (written && fchmod(fileno(file_), mode & ~current_umask()) != 0) written = false, failure = errno;
+  if (written && fchmod(fileno(file_), mode & ~current_umask()) != 0)
+    written = false, failure = errno;
   if (fclose(file_) != 0 && written) written = false, failure = errno;
   file_ = nullptr;
   if (written && rename(temporary_.c_str(), path_.c_str()) != 0) written = false, failure = errno;

@@ -27,7 +27,7 @@ std::string shown_name(const MemberEntry& entry) {
 int run_test(const TestOptions& options, FILE* out) {
   ArchiveInput input;
   if (int code = open_archive_input("test", options.file, &input)) return code;
-  int failed = 0;  // members
+  int failed = 0;        // members
   bool damaged = false;  // the body or the library
   int64_t tested = 0;
   // The body is checked by a thread of its own while the members are decoded;
@@ -58,9 +58,7 @@ int run_test(const TestOptions& options, FILE* out) {
     progress.set(static_cast<uint64_t>(t.entry.data_offset - input.extent.body_begin),
                  shown_name(t.entry));
   };
-  auto take = [&] {
-    report(jobs.take([&] { progress.set(0, ""); }));
-  };
+  auto take = [&] { report(jobs.take([&] { progress.set(0, ""); })); };
 
   MemberEntry entry;
   while (walker.next(&entry)) {
