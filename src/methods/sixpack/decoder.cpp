@@ -187,14 +187,32 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
+size_t sixpack_ring_bytes() {
+  size_t gaps = 0;
+  for (int r = 0; r < kSixpackRanges; ++r) gaps += size_t{1} << range_bits[r];
+  // As init_sixpack_model sets ring_size: the largest gap plus the longest copy.
+  return gaps - 1 + kSixpackMaxCopy + kOutputRoom;
+}
+
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                               SixpackModel* model) {
+  return expand_sixpack_with_ring(console, in, out, model, nullptr);
+}
+
+int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
+                                 SixpackModel* model, uint8_t* kept_ring) {
   init_sixpack_model(model);
   const int ring_size = model->ring_size;
-  uint8_t* ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kOutputRoom, 1));
+  uint8_t* ring = kept_ring;
   if (ring == nullptr) {
-    report_out_of_memory(console);
-    return kSixpackOutOfMemory;
+    ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kOutputRoom, 1));
+    if (ring == nullptr) {
+      report_out_of_memory(console);
+      return kSixpackOutOfMemory;
+    }
+  } else {
+    // The history before the first byte; the room after it is written before it is read.
+    memset(ring, 0, static_cast<size_t>(ring_size));
   }
   SixpackBitReader reader;
   sixpack_reader_init(&reader, in);
@@ -234,7 +252,7 @@ int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* o
     }
   }
   stream_write(out, unsent, static_cast<size_t>(pos - unsent));
-  free(ring);
+  if (kept_ring == nullptr) free(ring);
   return status;
 }
 
@@ -263,28 +281,26 @@ int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, Out
 
 int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
   SixpackModel model;
-  if (!sixpack_model_allocate(&model)) {
+  void* kept_model = env->scratch(env->owner, kScratchSixpackModel, sixpack_model_bytes(true));
+  if (kept_model != nullptr) {
+    sixpack_model_place(&model, kept_model, true);
+  } else if (!sixpack_model_allocate(&model)) {
     report_out_of_memory(env->console);
     return kDecodeFailed;
   }
-  FILE* in_file = fopen(source, "rb");
-  if (in_file == nullptr) {
-    sixpack_model_release(&model);
-    return kDecodeFailed;
+  // An unopenable source or destination fails without a line.
+  int16_t expanded = kDecodeFailed;
+  InStream* in = open_source(env, source, false, nullptr);
+  if (in != nullptr) {
+    OutStream* out = open_destination(env, destination);
+    if (out != nullptr) {
+      uint8_t* ring =
+          static_cast<uint8_t*>(env->scratch(env->owner, kScratchSixpackRing, sixpack_ring_bytes()));
+      expanded = expand_sixpack_with_ring(env->console, in, out, &model, ring);
+      close_destination(env, destination, out);
+    }
+    close_source(env, in);
   }
-  FILE* out_file = open_destination(env, destination);
-  if (out_file == nullptr) {
-    fclose(in_file);
-    sixpack_model_release(&model);
-    return kDecodeFailed;
-  }
-  FileInStream in;
-  FileOutStream out;
-  file_in_init(&in, in_file);
-  file_out_init(&out, out_file);
-  int16_t expanded = expand_sixpack_stream(env->console, &in.in, &out.out, &model);
-  close_destination(env, destination, out_file, &out);
-  fclose(in_file);
-  sixpack_model_release(&model);
+  if (kept_model == nullptr) sixpack_model_release(&model);
   return decode_status(env->console, expanded);
 }

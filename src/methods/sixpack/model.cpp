@@ -38,16 +38,24 @@ void halve_weights(int16_t* weight) {
 
 }  // namespace
 
-bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
+size_t sixpack_model_bytes(bool with_two_steps) {
   size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);  // a multiple of 4
-  size_t steps = with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0;
-  uint8_t* block = static_cast<uint8_t*>(malloc(links + steps));
-  if (block == nullptr) return false;
-  model->left_child = reinterpret_cast<int16_t*>(block);
+  return links + (with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0);
+}
+
+void sixpack_model_place(SixpackModel* model, void* block, bool with_two_steps) {
+  model->left_child = static_cast<int16_t*>(block);
   model->right_child = model->left_child + kInnerSlots;
   model->parent = model->right_child + kInnerSlots;
   model->weight = model->parent + kNodeSlots;
-  model->two_steps = with_two_steps ? reinterpret_cast<uint32_t*>(block + links) : nullptr;
+  model->two_steps =
+      with_two_steps ? reinterpret_cast<uint32_t*>(model->weight + kNodeSlots) : nullptr;
+}
+
+bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
+  void* block = malloc(sixpack_model_bytes(with_two_steps));
+  if (block == nullptr) return false;
+  sixpack_model_place(model, block, with_two_steps);
   return true;
 }
 
