@@ -102,7 +102,7 @@ int open_member_output(RunContext* run, const char* path) {
   bool movable = lstat(path, &info) == 0 && (S_ISLNK(info.st_mode) || S_ISREG(info.st_mode)) &&
                  !is_own_file(run, info) && !run->cleanup.aside.used;
   if (movable && !move_aside(run, path)) return -1;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd >= 0) {
     run->cleanup.output_written = true;
     return fd;
@@ -117,7 +117,7 @@ int open_member_output(RunContext* run, const char* path) {
 // already is not truncated: on ext4 a truncated file is written out when it
 // is closed.
 int open_emptied(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return -1;
   struct stat info;
   if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && info.st_size != 0)) {

@@ -285,7 +285,7 @@ int16_t extract_members(RunContext* run, char* library, const char* pattern,
   char member_temp[kTempNameSize];
   if (!take_temp_name(run, member_temp)) member_temp[0] = '\0';
 
-  int lib = open(library, O_RDONLY | O_CLOEXEC);
+  int lib = open(library, O_RDONLY);
   if (lib < 0) {
     report_error(console, "Cannot read the extracted library file");
     return 1;

@@ -31,7 +31,7 @@ InStream* env_open_source(void* owner, const char* path, bool update, int64_t* s
       return &source->file.in;
     }
   }
-  int fd = open(path, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int fd = open(path, (update ? O_RDWR : O_RDONLY));
   if (fd < 0) return nullptr;
   if (size != nullptr) {
     off_t end = lseek(fd, 0, SEEK_END);

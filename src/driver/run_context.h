@@ -69,7 +69,7 @@ constexpr size_t kLibraryBufferSize = 65536;
 constexpr size_t kCopyBufferSize = 131072;
 constexpr size_t kSourceBufferSize = 65536;
 constexpr size_t kDestinationBufferSize = 65536;
-constexpr size_t kSixpackModelRoom = 32768;
+constexpr size_t kSixpackModelRoom = 65536;
 constexpr size_t kSixpackRingRoom = 65536;
 
 // Kept from member to member, so that no member allocates or frees them.

@@ -47,7 +47,7 @@ int create_exclusive(RunContext* run, char name[kTempNameSize]) {
     if (strcmp(name, run->names.reserved_output) != 0) {
       // Created and registered as one step for a signal's cleanup.
       SignalHold hold;
-      int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0644);
       if (fd >= 0) {
         if (cleanup_track_temp(run, name)) return fd;
         close(fd);
@@ -78,7 +78,7 @@ int open_new_temp(RunContext* run, char name[kTempNameSize], bool* readable) {
   // made, and fails as it would.
   if (access(name, W_OK) != 0) {
     close(fd);
-    fd = open(name, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd = open(name, O_WRONLY | O_TRUNC);
   }
   *readable = access(name, R_OK) == 0;
   return fd;

@@ -47,7 +47,8 @@ struct FileEnv {
   void (*close_destination)(void* owner, const char* path, OutStream* out);
   // A buffer of at least `size` bytes that the owner keeps for the decoder's
   // use from call to call, one per `slot` (kScratch...), or nullptr: the
-  // decoder then allocates its own. Its contents are undefined.
+  // decoder then allocates its own. It holds zeros the first time, then what
+  // the last call left in it.
   void* (*scratch)(void* owner, int slot, size_t size);
   // The next temporary name that may be used, into `name`; false when none.
   bool (*take_temp_name)(void* owner, char name[kTempNameSize]);

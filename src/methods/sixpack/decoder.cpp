@@ -196,12 +196,12 @@ size_t sixpack_ring_bytes() {
 
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                               SixpackModel* model) {
+  init_sixpack_model(model);
   return expand_sixpack_with_ring(console, in, out, model, nullptr);
 }
 
 int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
                                  SixpackModel* model, uint8_t* kept_ring) {
-  init_sixpack_model(model);
   const int ring_size = model->ring_size;
   uint8_t* ring = kept_ring;
   if (ring == nullptr) {
@@ -259,6 +259,8 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
 namespace {
 
 constexpr const char kCutShort[] = " UNEXPECTED END OF FILE\n";
+// Any value but 0, which a scratch slot holds the first time.
+constexpr uint32_t kInitialModelMark = 0x6D6F646C;
 
 int16_t decode_status(const Console* console, int16_t expanded) {
   if (expanded != kSixpackCutShort) return expanded;
@@ -280,11 +282,25 @@ int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, Out
 }
 
 int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
+  // Kept: the model decoded with, the initial model (set up by the first
+  // call, copied by every call), and the mark that it is set up.
+  const size_t bytes = sixpack_model_bytes(true);
+  uint8_t* kept_model = static_cast<uint8_t*>(
+      env->scratch(env->owner, kScratchSixpackModel, 2 * bytes + sizeof(uint32_t)));
   SixpackModel model;
-  void* kept_model = env->scratch(env->owner, kScratchSixpackModel, sixpack_model_bytes(true));
   if (kept_model != nullptr) {
+    SixpackModel initial;
     sixpack_model_place(&model, kept_model, true);
-  } else if (!sixpack_model_allocate(&model)) {
+    sixpack_model_place(&initial, kept_model + bytes, true);
+    uint32_t* mark = reinterpret_cast<uint32_t*>(kept_model + 2 * bytes);
+    if (*mark != kInitialModelMark) {
+      init_sixpack_model(&initial);
+      *mark = kInitialModelMark;
+    }
+    copy_initial_sixpack_model(&model, &initial);
+  } else if (sixpack_model_allocate(&model)) {
+    init_sixpack_model(&model);
+  } else {
     report_out_of_memory(env->console);
     return kDecodeFailed;
   }

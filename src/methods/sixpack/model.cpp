@@ -1,6 +1,7 @@
 #include "methods/sixpack/model.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 const int16_t range_bits[kSixpackRanges] = {4, 6, 8, 10, 12, 14};
 
@@ -34,6 +35,17 @@ void refresh_two_steps(SixpackModel* m, int n) {
 void halve_weights(int16_t* weight) {
   for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n)
     weight[n] = static_cast<int16_t>(weight[n] >> 1);
+}
+
+void init_ranges(SixpackModel* model) {
+  int total = 0;
+  for (int r = 0; r < kSixpackRanges; ++r) {
+    model->range_base[r] = static_cast<int16_t>(total);
+    total += 1 << range_bits[r];
+    model->range_limit[r] = static_cast<int16_t>(total - 1);
+  }
+  model->max_gap = static_cast<int16_t>(total - 1);
+  model->ring_size = static_cast<int16_t>(model->max_gap + kSixpackMaxCopy);
 }
 
 }  // namespace
@@ -77,14 +89,12 @@ void init_sixpack_model(SixpackModel* model) {
   }
   if (model->two_steps != nullptr)
     for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) refresh_two_steps(model, n);
-  int total = 0;
-  for (int r = 0; r < kSixpackRanges; ++r) {
-    model->range_base[r] = static_cast<int16_t>(total);
-    total += 1 << range_bits[r];
-    model->range_limit[r] = static_cast<int16_t>(total - 1);
-  }
-  model->max_gap = static_cast<int16_t>(total - 1);
-  model->ring_size = static_cast<int16_t>(model->max_gap + kSixpackMaxCopy);
+  init_ranges(model);
+}
+
+void copy_initial_sixpack_model(SixpackModel* model, const SixpackModel* initial) {
+  memcpy(model->left_child, initial->left_child, sixpack_model_bytes(model->two_steps != nullptr));
+  init_ranges(model);
 }
 
 bool propagate_weights(SixpackModel* model, int a, int b) {

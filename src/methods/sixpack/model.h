@@ -63,6 +63,9 @@ void sixpack_model_release(SixpackModel* model);
 
 // The initial tree (complete, every weight 1) and the range values.
 void init_sixpack_model(SixpackModel* model);
+// The same from `initial`, a model that init_sixpack_model has set up and that
+// has a two_steps table when `model` has one: its arrays are copied.
+void copy_initial_sixpack_model(SixpackModel* model, const SixpackModel* initial);
 
 // The path of one symbol: nodes[0] is the root, nodes[depth] the symbol's
 // leaf, and siblings[k] the other child of nodes[k - 1] (k >= 1).
