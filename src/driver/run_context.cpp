@@ -132,10 +132,17 @@ void run_context_init(RunContext* run, const Console& console) {
   reset_options(run);
   run->destination.fd = -1;
   run->member_temp.fd = -1;
-  run->file_env = FileEnv{&run->console,        env_open_source,      env_close_source,
-                          env_open_destination, env_close_destination, env_scratch,
-                          env_take_temp_name,   env_create_temp_file,  env_remove_temp,
-                          env_write_failed,     run};
+  run->file_env = FileEnv{&run->console,
+                          env_open_source,
+                          env_close_source,
+                          env_open_destination,
+                          env_close_destination,
+                          env_scratch,
+                          env_take_temp_name,
+                          env_create_temp_file,
+                          env_remove_temp,
+                          env_write_failed,
+                          run};
 }
 
 void reset_options(RunContext* run) {

@@ -70,18 +70,16 @@ bool create_temp_file(RunContext* run, char name[kTempNameSize]) {
   return true;
 }
 
-int open_new_temp(RunContext* run, char name[kTempNameSize], bool* readable) {
+int open_new_temp(RunContext* run, char name[kTempNameSize], bool* by_name) {
   int fd = create_exclusive(run, name);
   if (fd < 0) return -1;
-  // The descriptor of the create stands for the open by name that would
-  // empty the file for writing, when that open would succeed; otherwise it is
-  // made, and fails as it would.
-  if (access(name, W_OK) != 0) {
-    close(fd);
-    fd = open(name, O_WRONLY | O_TRUNC);
-  }
-  *readable = access(name, R_OK) == 0;
-  return fd;
+  // Every open of the file by name would succeed: the descriptor of the
+  // create stands for them.
+  *by_name = access(name, R_OK | W_OK) == 0;
+  if (*by_name || access(name, W_OK) == 0) return fd;
+  // The open that would empty it for writing is made, and fails as it would.
+  close(fd);
+  return open(name, O_WRONLY | O_TRUNC);
 }
 
 void set_reserved_output_name(RunContext* run, const char* name) {

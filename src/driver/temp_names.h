@@ -24,9 +24,10 @@ bool create_temp_file(RunContext* run, char name[kTempNameSize]);
 
 // create_temp_file, the file then opened for writing as fopen "wb" would
 // open it: its descriptor (appending), or -1 when either fails (the file, if
-// created, stays registered). `readable` tells whether an open of it by name
-// for reading would succeed.
-int open_new_temp(RunContext* run, char name[kTempNameSize], bool* readable);
+// created, stays registered). `by_name` tells whether every open of the file
+// by its name, for reading or writing, would succeed; the descriptor may then
+// stand for them.
+int open_new_temp(RunContext* run, char name[kTempNameSize], bool* by_name);
 
 // The output name of the member being extracted: temporary names skip it.
 void set_reserved_output_name(RunContext* run, const char* name);

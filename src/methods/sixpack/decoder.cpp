@@ -38,6 +38,15 @@ inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
   for (int i = 16; i < length; i += 8) copy_word(to + i, from + i);
 }
 
+// 65536 / 62 rounded up: the copy code's range by a multiplication.
+constexpr int kRangeReciprocal = 1058;
+constexpr bool range_by_reciprocal_is_exact() {
+  for (int code = 0; code < kSixpackRanges * kSixpackLengthsPerRange; ++code)
+    if (((code * kRangeReciprocal) >> 16) != code / kSixpackLengthsPerRange) return false;
+  return true;
+}
+static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
+
 // Levels walked without a branch: codes up to this length (nearly all of
 // them in text) cost no mispredicted loop exit.
 constexpr int kFreeLevels = 8;
@@ -62,6 +71,7 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
   nodes[0] = static_cast<int16_t>(n);
   prefix[0] = 0;
   sibling_weight[0] = INT16_MAX;
+#pragma GCC unroll 4
   for (int k = 1; k < kFreeLevels; k += 2) {
     int two = static_cast<int>(bits >> (63 - k)) & 3;
     const uint32_t* entry = steps + 4 * n;
@@ -233,7 +243,8 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
       break;
     } else {
       int code = symbol - kSixpackFirstCopy;
-      int range = code / kSixpackLengthsPerRange;
+      // code / 62 for every code below 372, without the division that -Os keeps.
+      int range = (code * kRangeReciprocal) >> 16;
       int length = code - range * kSixpackLengthsPerRange + kSixpackMinCopy;
       int value = sixpack_get_bits(&reader, range_bits[range]);
       if (sixpack_reader_overrun(&reader)) {
@@ -310,8 +321,8 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
   if (in != nullptr) {
     OutStream* out = open_destination(env, destination);
     if (out != nullptr) {
-      uint8_t* ring =
-          static_cast<uint8_t*>(env->scratch(env->owner, kScratchSixpackRing, sixpack_ring_bytes()));
+      uint8_t* ring = static_cast<uint8_t*>(
+          env->scratch(env->owner, kScratchSixpackRing, sixpack_ring_bytes()));
       expanded = expand_sixpack_with_ring(env->console, in, out, &model, ring);
       close_destination(env, destination, out);
     }
