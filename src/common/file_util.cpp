@@ -1,5 +1,8 @@
 #include "common/file_util.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 int64_t stream_size(FILE* file) {
   off_t here = ftello(file);
   if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
@@ -14,4 +17,19 @@ int64_t file_size(const char* path) {
   int64_t size = stream_size(file);
   fclose(file);
   return size < 0 ? 0 : size;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that takes nothing without a reason counts as an I/O error.
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
 }

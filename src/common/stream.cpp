@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 void stream_write(OutStream* out, const uint8_t* data, size_t count) {
   while (count > 0) {
@@ -107,6 +108,35 @@ void file_out_init(FileOutStream* stream, FILE* file) {
 bool file_out_finish(FileOutStream* stream) {
   file_drain(&stream->out);
   return !stream->write_failed;
+}
+
+// --- Descriptor streams ---
+
+static bool descriptor_refill(InStream* in) {
+  DescriptorInStream* s = static_cast<DescriptorInStream*>(in->context);
+  ssize_t n;
+  do {
+    n = read(s->fd, s->buffer, s->capacity);
+  } while (n < 0 && errno == EINTR);
+  in->next = s->buffer;
+  in->end = s->buffer + (n > 0 ? n : 0);
+  return n > 0;
+}
+
+static bool descriptor_seek(InStream* in, int64_t count) {
+  DescriptorInStream* s = static_cast<DescriptorInStream*>(in->context);
+  return lseek(s->fd, static_cast<off_t>(count), SEEK_CUR) >= 0;
+}
+
+void descriptor_in_init(DescriptorInStream* stream, int fd, uint8_t* buffer, size_t capacity) {
+  stream->fd = fd;
+  stream->buffer = buffer;
+  stream->capacity = capacity;
+  stream->in.next = buffer;
+  stream->in.end = buffer;
+  stream->in.refill = descriptor_refill;
+  stream->in.context = stream;
+  stream->in.seek = descriptor_seek;
 }
 
 // --- Memory streams ---

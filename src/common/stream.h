@@ -74,6 +74,16 @@ void file_out_init(FileOutStream* stream, FILE* file);
 // write to the file failed.
 bool file_out_finish(FileOutStream* stream);
 
+// --- Descriptor streams: read(2) into a buffer of the caller's, as large as
+// it is, and lseek(2) to pass over bytes. ---
+struct DescriptorInStream {
+  InStream in;
+  int fd;
+  uint8_t* buffer;
+  size_t capacity;
+};
+void descriptor_in_init(DescriptorInStream* stream, int fd, uint8_t* buffer, size_t capacity);
+
 // --- Memory streams. ---
 struct MemoryInStream {
   InStream in;

@@ -36,7 +36,8 @@ bool is_watched_output(const RunContext* run, const char* path) {
   return run->cleanup.output.used && strcmp(run->cleanup.output.path, path) == 0;
 }
 
-// A rename that never replaces what stands at `to` (errno EEXIST then).
+}  // namespace
+
 bool rename_no_replace(const char* from, const char* to) {
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kRenameNoReplace) == 0) return true;
@@ -50,6 +51,8 @@ bool rename_no_replace(const char* from, const char* to) {
   }
   return rename(from, to) == 0;
 }
+
+namespace {
 
 // "<directory>.<name>.aside-<pid>-<n>": hidden, in the output's directory, and
 // never a name of the temporary counter (those begin with a digit).
@@ -93,26 +96,39 @@ bool is_own_file(const RunContext* run, const struct stat& info) {
 }
 
 // The watched output, created anew (see open_destination).
-FILE* open_member_output(RunContext* run, const char* path) {
+int open_member_output(RunContext* run, const char* path) {
   SignalHold hold;
   struct stat info;
   bool movable = lstat(path, &info) == 0 && (S_ISLNK(info.st_mode) || S_ISREG(info.st_mode)) &&
                  !is_own_file(run, info) && !run->cleanup.aside.used;
-  if (movable && !move_aside(run, path)) return nullptr;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (file != nullptr) {
+  if (movable && !move_aside(run, path)) return -1;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd >= 0) {
     run->cleanup.output_written = true;
-    return file;
+    return fd;
   }
   int error = errno;
-  if (fd >= 0) {
-    close(fd);
-    unlink(path);
-  }
   if (run->cleanup.aside.used) put_back(run, path);
   errno = error;
-  return nullptr;
+  return -1;
+}
+
+// Created or emptied, as fopen "wb" does. A regular file that is empty
+// already is not truncated: on ext4 a truncated file is written out when it
+// is closed.
+int open_emptied(const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && info.st_size != 0)) {
+    if (ftruncate(fd, 0) != 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return -1;
+    }
+  }
+  return fd;
 }
 
 }  // namespace
@@ -188,8 +204,8 @@ void cleanup_finish_output(RunContext* run, bool succeeded) {
   c->output_written = false;
 }
 
-FILE* open_destination(RunContext* run, const char* path) {
-  if (!is_watched_output(run, path)) return fopen(path, "wb");
+int open_destination(RunContext* run, const char* path) {
+  if (!is_watched_output(run, path)) return open_emptied(path);
   if (run->cleanup.output_written) {
     // Opened a second time within one member: only the run's own file goes.
     SignalHold hold;

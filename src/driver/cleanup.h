@@ -35,15 +35,18 @@ bool cleanup_output_written(const RunContext* run);
 // afterwards.
 void cleanup_finish_output(RunContext* run, bool succeeded);
 
-// Opens a file for writing. The watched output is never opened through an
-// entry that stands at its name: a regular file or a symbolic link there is
-// renamed aside to a hidden name in the same directory (never one of the
-// temporary names), then the output is created exclusively, without following
-// links. Anything else at the name (a directory, a FIFO, a device, the
-// program's own file) stays, and the open fails. Any other path (a temporary
-// of the run) is created or emptied. nullptr when the file cannot be opened;
-// nothing has moved then.
-FILE* open_destination(RunContext* run, const char* path);
+// Opens a file for writing; a descriptor, or -1 (errno set) when it cannot be
+// opened, nothing having moved then. The watched output is never opened
+// through an entry that stands at its name: a regular file or a symbolic link
+// there is renamed aside to a hidden name in the same directory (never one of
+// the temporary names), then the output is created exclusively, without
+// following links. Anything else at the name (a directory, a FIFO, a device,
+// the program's own file) stays, and the open fails. Any other path (a
+// temporary of the run) is created or emptied, as fopen "wb" does.
+int open_destination(RunContext* run, const char* path);
+
+// A rename that never replaces what stands at `to` (false, errno EEXIST then).
+bool rename_no_replace(const char* from, const char* to);
 
 // A write, flush or close of `path` failed: the first such failure is kept
 // for the walk to report.

@@ -17,11 +17,5 @@
 int16_t extract_members(RunContext* run, char* library, const char* pattern,
                         const char* destination);
 
-// Copies the `size` bytes of `data` into a new file at `path` and tests its
-// stored checksum. Returns the number of failures, 0 for success. The caller
-// moves the walk behind the member's bytes afterwards.
-int16_t copy_member_data(RunContext* run, MemberDataStream* data, const char* path, int32_t size,
-                         const MemberFields& member);
-
 // 1 when an entry other than a directory exists at `path`, else 0.
 int16_t file_exists(const char* path);

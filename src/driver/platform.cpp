@@ -124,7 +124,20 @@ void program_prepare_key(void*) {
 // The run that an ending signal cleans up after.
 RunContext* signal_run = nullptr;
 
-void on_ending_signal(int) {
+// SignalHold without a system call: while holds are open, a handled signal
+// only leaves its bit here, and the last hold to close raises it again.
+volatile sig_atomic_t hold_depth = 0;
+volatile sig_atomic_t held_signals = 0;
+
+// True when the signal is to wait for the holds to close.
+bool held_off(int signal) {
+  if (hold_depth == 0) return false;
+  held_signals = held_signals | (1 << signal);
+  return true;
+}
+
+void on_ending_signal(int signal) {
+  if (held_off(signal)) return;
   if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   // The shell's prompt then starts on a line of its own.
   if (stdout_is_terminal && screen_line_open) {
@@ -137,7 +150,8 @@ void on_ending_signal(int) {
 
 // Ctrl-Z: the terminal as the shell expects it during the stop, the one-key
 // mode again once the run goes on.
-void on_stop_signal(int) {
+void on_stop_signal(int signal) {
+  if (held_off(signal)) return;
   int saved_errno = errno;
   if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   struct sigaction stop_default, own;
@@ -157,7 +171,8 @@ void on_stop_signal(int) {
 }
 
 // Also after a stop that could not be caught, or a shell that reset the modes.
-void on_continue_signal(int) {
+void on_continue_signal(int signal) {
+  if (held_off(signal)) return;
   int saved_errno = errno;
   if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &key_terminal);
   errno = saved_errno;
@@ -192,11 +207,12 @@ void install_signal_handlers(RunContext* run) {
   memset(&action, 0, sizeof action);
   // No handler interrupts another.
   handled_signals(&action.sa_mask);
+  // Every handler lets the interrupted call go on: an ending signal that
+  // waits for a hold returns to it, as a blocked one would never have stopped it.
+  action.sa_flags = SA_RESTART;
   action.sa_handler = on_ending_signal;
   for (int s : kEndingSignals)
     if (!inherited_as_ignored(s)) sigaction(s, &action, nullptr);
-  // The stop and the continuation let the interrupted call go on.
-  action.sa_flags = SA_RESTART;
   action.sa_handler = on_stop_signal;
   if (!inherited_as_ignored(SIGTSTP)) sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = on_continue_signal;
@@ -206,12 +222,22 @@ void install_signal_handlers(RunContext* run) {
 }
 
 SignalHold::SignalHold() {
-  sigset_t held;
-  handled_signals(&held);
-  sigprocmask(SIG_BLOCK, &held, &saved_);
+  hold_depth = hold_depth + 1;
+  // The registry's changes stay inside the hold.
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
 }
 
-SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalHold::~SignalHold() {
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  hold_depth = hold_depth - 1;
+  if (hold_depth != 0) return;
+  // In the order of their numbers, as the system hands out blocked ones.
+  for (int s = 1; held_signals != 0 && s < 32; ++s) {
+    if ((held_signals & (1 << s)) == 0) continue;
+    held_signals = held_signals & ~(1 << s);
+    raise(s);
+  }
+}
 
 bool path_entry_exists(const char* path) {
   struct stat info;

@@ -1,9 +1,9 @@
 #include "driver/run.h"
 
 #include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "archive/checksum.h"
 #include "archive/format.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kCopyBuffer = 8192;
 // The largest self-extracting file whose sizes and offsets fit the format.
 constexpr off_t kLargestSfxSize = INT32_MAX;
 constexpr const char* kCredit = "self-extracting archive for Linux";
@@ -45,11 +44,13 @@ void print_comment(const Console* console, FILE* file, int32_t length) {
 }
 
 // The body temp becomes the library temp; the library name is reserved by an
-// exclusive create first, so no file of the user's can be replaced.
+// exclusive create first, so no file of the user's can be replaced. The
+// rename itself goes to a free name: on ext4 a rename over a file starts
+// writing the renamed one out.
 bool rename_body_to_library(RunContext* run, const char* body_temp, char* library_temp) {
   if (create_temp_file(run, library_temp)) {
     SignalHold hold;
-    if (rename(body_temp, library_temp) == 0) {
+    if (unlink(library_temp) == 0 && rename_no_replace(body_temp, library_temp)) {
       cleanup_forget_temp(run, body_temp);
       return true;
     }
@@ -174,13 +175,9 @@ int16_t extract_archive_body(RunContext* run, const char* executable, char* body
     return 1;
   }
   fseeko(self, static_cast<off_t>(offset), SEEK_SET);
-  if (body_temp[0] == '\0' || !create_temp_file(run, body_temp)) {
-    report_open_failure(console, body_temp, 0);
-    fclose(self);
-    return 1;
-  }
-  FILE* body = fopen(body_temp, "wb");
-  if (body == nullptr) {
+  bool by_name = false;
+  int body = body_temp[0] == '\0' ? -1 : open_new_temp(run, body_temp, &by_name);
+  if (body < 0) {
     report_open_failure(console, body_temp, 0);
     fclose(self);
     cleanup_remove_temp(run, body_temp);
@@ -194,32 +191,38 @@ int16_t extract_archive_body(RunContext* run, const char* executable, char* body
   if (fields.version != kArchiveVersion) {
     report_error(console, "Wrong version archive. Cannot access its contents");
     fclose(self);
-    fclose(body);
+    close(body);
     cleanup_remove_temp(run, body_temp);
     return 1;
   }
-  uint8_t* buffer = static_cast<uint8_t*>(malloc(kCopyBuffer));
-  if (buffer == nullptr) {
-    console_printf(console, "Out of memory while allocating %ld\n",
-                   static_cast<long>(kCopyBuffer));
-    fclose(self);
-    fclose(body);
-    cleanup_remove_temp(run, body_temp);
-    return 1;
-  }
+  // The rest straight from the descriptor, from where stdio has read to, in
+  // large blocks, summed on the way.
+  int in = fileno(self);
+  lseek(in, ftello(self), SEEK_SET);
+  uint8_t* buffer = run->buffers.copy;
+  ChecksumState sum;
+  checksum_start(&sum);
   int error = 0;
-  while (error == 0 && (n = fread(buffer, 1, kCopyBuffer, self)) > 0)
-    if (fwrite(buffer, 1, n, body) != n) error = failure_errno();
-  free(buffer);
+  for (;;) {
+    ssize_t got = read(in, buffer, kCopyBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    checksum_add(&sum, buffer, static_cast<size_t>(got));
+    if (!write_all(body, buffer, static_cast<size_t>(got))) {
+      error = failure_errno();
+      break;
+    }
+  }
   fclose(self);
-  if (fflush(body) != 0 && error == 0) error = failure_errno();
-  if (fclose(body) != 0 && error == 0) error = failure_errno();
+  if (close(body) != 0 && error == 0) error = failure_errno();
   if (error != 0) {
     report_write_error(console, body_temp, error);
     cleanup_remove_temp(run, body_temp);
     return 1;
   }
-  if (fields.check_body != 0 && file_checksum(console, body_temp) != fields.body_checksum) {
+  // The sum taken on the way stands for the file read back when it can be read by name.
+  if (fields.check_body != 0 &&
+      (by_name ? sum.sum : file_checksum(console, body_temp)) != fields.body_checksum) {
     report_error(console, "CRC check failed the extracted archive");
     cleanup_remove_temp(run, body_temp);
     return 1;

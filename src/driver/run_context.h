@@ -7,7 +7,9 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include "archive/checksum.h"
 #include "common/console.h"
+#include "common/stream.h"
 #include "methods/decode.h"
 
 // Longest path the registry keeps.
@@ -61,6 +63,63 @@ struct WriteFailure {
   char path[kCleanupPathSize];
 };
 
+// Room of the run's buffers. The copy buffer holds whole blocks of a member's
+// copy (8,192 bytes each), and a compressed member up to its size whole.
+constexpr size_t kLibraryBufferSize = 65536;
+constexpr size_t kCopyBufferSize = 131072;
+constexpr size_t kSourceBufferSize = 65536;
+constexpr size_t kDestinationBufferSize = 65536;
+constexpr size_t kSixpackModelRoom = 65536;
+constexpr size_t kSixpackRingRoom = 65536;
+
+// Kept from member to member, so that no member allocates or frees them.
+// Last in the run and never cleared: pages the run does not use stay untouched.
+struct RunBuffers {
+  alignas(16) uint8_t library[kLibraryBufferSize];
+  alignas(16) uint8_t copy[kCopyBufferSize];
+  alignas(16) uint8_t source[kSourceBufferSize];
+  alignas(16) uint8_t destination[kDestinationBufferSize];
+  alignas(16) uint8_t sixpack_model[kSixpackModelRoom];
+  alignas(16) uint8_t sixpack_ring[kSixpackRingRoom];
+};
+
+// The destination a decoder writes, its bytes summed on their way out.
+struct RunDestination {
+  OutStream out;
+  uint8_t* buffer;
+  int fd;  // -1 when none is open
+  bool failed;
+  int error;
+  ChecksumState sum;
+  // The last destination closed after every write and the close succeeded:
+  // `sum` covers exactly what the file at `path` holds.
+  bool whole;
+  char path[kCleanupPathSize];
+};
+
+// A decoder's source: a file read through a descriptor, or the member temp's
+// bytes where the copy left them.
+struct RunSource {
+  DescriptorInStream file;
+  MemoryInStream memory;
+  bool file_open;
+};
+
+// The member temp, kept open from one compressed member to the next and
+// emptied after each, where the run can read and write it back by name (its
+// opens by name would all succeed); otherwise it comes and goes per member.
+struct MemberTemp {
+  int fd;  // -1: no temp held open
+  char name[kTempNameSize];
+  dev_t device;
+  ino_t inode;
+  // The member now in it, written whole: a decoder's source of that name is
+  // read from here, from the copy buffer when it held all of it.
+  bool ready;
+  bool in_copy_buffer;
+  int64_t size;
+};
+
 struct RunContext {
   Console console;
   RunSettings settings;
@@ -69,6 +128,10 @@ struct RunContext {
   WriteFailure write_failure;
   OwnFile own_file;
   FileEnv file_env;  // what the decoders' file entries see of this run
+  RunDestination destination;
+  RunSource source;
+  MemberTemp member_temp;
+  RunBuffers buffers;  // last (see RunBuffers)
 };
 
 // A fresh run with `console`; both settings 1, the counter at 0.

@@ -22,5 +22,12 @@ bool take_temp_name(RunContext* run, char out[kTempNameSize]);
 // `name` is updated). Returns false when the file cannot be created.
 bool create_temp_file(RunContext* run, char name[kTempNameSize]);
 
+// create_temp_file, the file then opened for writing as fopen "wb" would
+// open it: its descriptor (appending), or -1 when either fails (the file, if
+// created, stays registered). `by_name` tells whether every open of the file
+// by its name, for reading or writing, would succeed; the descriptor may then
+// stand for them.
+int open_new_temp(RunContext* run, char name[kTempNameSize], bool* by_name);
+
 // The output name of the member being extracted: temporary names skip it.
 void set_reserved_output_name(RunContext* run, const char* name);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t kCopyBuffer = 8192;
 constexpr size_t kMethodWordSize = 4;
 
 // Low 16 bits of the little-endian method word; bytes 2 and 3 are not examined.
@@ -16,28 +15,23 @@ int16_t word_method(const unsigned char word[kMethodWordSize]) {
   return static_cast<int16_t>(word[0] | (word[1] << 8));
 }
 
-// Copies the rest of `source` into the temporary `target`, block by block;
-// false (errno set) when a write fails.
-bool copy_rest(FILE* source, FILE* target, unsigned char* buffer) {
-  size_t n;
-  while ((n = fread(buffer, 1, kCopyBuffer, source)) > 0)
-    if (fwrite(buffer, 1, n, target) != n) return false;
+// Copies the rest of `source` into the temporary `target`, as the source
+// hands it out; false (errno set) when a write fails.
+bool copy_rest(InStream* source, FILE* target) {
+  while (source->next != source->end || source->refill(source)) {
+    size_t n = static_cast<size_t>(source->end - source->next);
+    if (fwrite(source->next, 1, n, target) != n) return false;
+    source->next = source->end;
+  }
   return true;
 }
 
 }  // namespace
 
 int16_t decode_analyze(const FileEnv* env, const char* source, const char* destination) {
-  FILE* in = fopen(source, "rb");
-  unsigned char* buffer = static_cast<unsigned char*>(malloc(kCopyBuffer));
+  InStream* in = open_source(env, source, false, nullptr);
   if (in == nullptr) {
-    free(buffer);
     console_printf(env->console, "Error: Cannot open %s\n", source);
-    return kDecodeFailed;
-  }
-  if (buffer == nullptr) {
-    fclose(in);
-    console_printf(env->console, "Error: Out of memory \n");
     return kDecodeFailed;
   }
   // Nested wrappers are read in a loop: one name per level, one file for the
@@ -47,22 +41,20 @@ int16_t decode_analyze(const FileEnv* env, const char* source, const char* desti
   while (method == kMethodAnalyze) {
     unsigned char word[kMethodWordSize];
     if (!env->take_temp_name(env->owner, temp) ||
-        fread(word, 1, kMethodWordSize, in) != kMethodWordSize) {
-      fclose(in);
-      free(buffer);
+        stream_read(in, word, kMethodWordSize) != kMethodWordSize) {
+      close_source(env, in);
       return kDecodeFailed;
     }
     method = word_method(word);
   }
   if (!env->create_temp_file(env->owner, temp)) {
-    fclose(in);
-    free(buffer);
+    close_source(env, in);
     return kDecodeFailed;
   }
   FILE* out = fopen(temp, "wb");
   bool written = false;
   if (out != nullptr) {
-    written = copy_rest(in, out, buffer);
+    written = copy_rest(in, out);
     int error = errno;
     if (fflush(out) != 0 && written) {
       written = false;
@@ -74,8 +66,7 @@ int16_t decode_analyze(const FileEnv* env, const char* source, const char* desti
     }
     if (!written) env->write_failed(env->owner, temp, error);
   }
-  fclose(in);
-  free(buffer);
+  close_source(env, in);
   int16_t result = written ? decode_file(env, method, temp, destination) : kDecodeFailed;
   env->remove_temp(env->owner, temp);
   return result;

@@ -94,22 +94,22 @@ void close_bit_file(BitFile* file) {
 
 int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
                         BitStreamDecoder decode) {
-  BitFile* in = open_bit_file(source, "rb");
+  InStream* in = open_source(env, source, false, nullptr);
   if (in == nullptr) {
     report_decoder_open_failure(env->console, source, 1);
     return kDecodeFailed;
   }
-  FILE* out = open_destination(env, destination);
+  OutStream* out = open_destination(env, destination);
   if (out == nullptr) {
     report_decoder_open_failure(env->console, destination, 0);
-    close_bit_file(in);
+    close_source(env, in);
     return kDecodeFailed;
   }
-  FileOutStream writer;
-  file_out_init(&writer, out);
-  int16_t status = decode(env->console, bit_file_reader(in), &writer.out);
-  close_destination(env, destination, out, &writer);
-  close_bit_file(in);
+  BitReader reader;
+  bit_reader_init(&reader, in);
+  int16_t status = decode(env->console, &reader, out);
+  close_destination(env, destination, out);
+  close_source(env, in);
   return status;
 }
 

@@ -109,8 +109,8 @@ void close_bit_file(BitFile* file);
 // A decoder core of methods 3 to 6 over a bit reader: a status of decode.h.
 using BitStreamDecoder = int16_t (*)(const Console* console, BitReader* in, OutStream* out);
 
-// The entry shape of methods 3 to 6: opens the source as a BitFile ("rb") and
-// creates or empties the destination, runs `decode` between them and closes
+// The entry shape of methods 3 to 6: opens the source through the env ("rb")
+// and creates or empties the destination, runs `decode` between them and closes
 // both. A source that does not open: "Error: file %s cannot be opened for
 // read\n", 1, the destination untouched. A destination that does not open:
 // "Error: file %s cannot be opened for write\n", 1. Otherwise the result of

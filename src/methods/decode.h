@@ -28,13 +28,28 @@ using StreamDecoder = int16_t (*)(const Console* console, InStream* in, int64_t 
 constexpr int kTempNameSize = 16;
 
 // What the file entries need of the program that runs them: its console, how
-// a destination is opened, temporary files for the ANALYZE wrapper, and where
-// a failed write is reported.
+// a source and a destination are opened, buffers kept from call to call,
+// temporary files for the ANALYZE wrapper, and where a failed write is
+// reported.
 struct FileEnv {
   const Console* console;
+  // Opens `path` to be read, as fopen does with "rb", or with "r+b" when
+  // `update` (a file that cannot be written is refused then). nullptr when it
+  // cannot be opened. When `size` is not nullptr it receives the file's size
+  // (-1 when that cannot be told).
+  InStream* (*open_source)(void* owner, const char* path, bool update, int64_t* size);
+  void (*close_source)(void* owner, InStream* in);
   // Creates or empties `path` for writing, as fopen "wb" does; nullptr when it
-  // cannot (errno set).
-  FILE* (*open_destination)(void* owner, const char* path);
+  // cannot (errno set). One destination is open at a time.
+  OutStream* (*open_destination)(void* owner, const char* path);
+  // Hands on what `out` still holds and closes the file; a failed write, flush
+  // or close goes to write_failed.
+  void (*close_destination)(void* owner, const char* path, OutStream* out);
+  // A buffer of at least `size` bytes that the owner keeps for the decoder's
+  // use from call to call, one per `slot` (kScratch...), or nullptr: the
+  // decoder then allocates its own. It holds zeros the first time, then what
+  // the last call left in it.
+  void* (*scratch)(void* owner, int slot, size_t size);
   // The next temporary name that may be used, into `name`; false when none.
   bool (*take_temp_name)(void* owner, char name[kTempNameSize]);
   // Creates the temporary file exclusively under `name` (taking the next name
@@ -47,11 +62,15 @@ struct FileEnv {
   void* owner;
 };
 
+// The scratch slots.
+constexpr int kScratchSixpackModel = 0;
+constexpr int kScratchSixpackRing = 1;
+
 // A decoder's file entry: reads the whole source file, creates the destination.
 using FileDecoder = int16_t (*)(const FileEnv* env, const char* source, const char* destination);
 
-// The destination of a file entry: opened through the env, its bytes through
-// `writer`, and closed with every write checked (a failure goes to the env's
-// write_failed).
-FILE* open_destination(const FileEnv* env, const char* path);
-void close_destination(const FileEnv* env, const char* path, FILE* file, FileOutStream* writer);
+// The source and destination of a file entry, through the env.
+InStream* open_source(const FileEnv* env, const char* path, bool update, int64_t* size);
+void close_source(const FileEnv* env, InStream* in);
+OutStream* open_destination(const FileEnv* env, const char* path);
+void close_destination(const FileEnv* env, const char* path, OutStream* out);

@@ -1,21 +1,15 @@
-#include <errno.h>
-
 #include "methods/decode.h"
 
-FILE* open_destination(const FileEnv* env, const char* path) {
+InStream* open_source(const FileEnv* env, const char* path, bool update, int64_t* size) {
+  return env->open_source(env->owner, path, update, size);
+}
+
+void close_source(const FileEnv* env, InStream* in) { env->close_source(env->owner, in); }
+
+OutStream* open_destination(const FileEnv* env, const char* path) {
   return env->open_destination(env->owner, path);
 }
 
-void close_destination(const FileEnv* env, const char* path, FILE* file, FileOutStream* writer) {
-  bool written = file_out_finish(writer);
-  int error = writer->write_error;
-  if (written && fflush(file) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) env->write_failed(env->owner, path, error);
+void close_destination(const FileEnv* env, const char* path, OutStream* out) {
+  env->close_destination(env->owner, path, out);
 }

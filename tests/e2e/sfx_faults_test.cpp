@@ -442,6 +442,29 @@ TEST_F(SfxFaults, FullFileSystem) {
   expect_write_failures(cases, ChildOptions{});
 }
 
+// The member temp's room is free again after each compressed member: here
+// the second member's bytes fit beside the library and the first output
+// only so. Method 1 over text without a zero byte keeps every byte as it is:
+// each member's temp is as large as its output.
+TEST_F(SfxFaults, MemberTempRoomIsFreeAgainForTheNextMember) {
+  SmallFileSystem fs(work_.path());
+  if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
+  // In pages of 4 KiB of the 16: library 7, then 4 + 4, then 4 + 2 + 2.
+  const std::string first = compressible_text(16 * 1024), second = compressible_text(8 * 1024);
+  ChildProcess child(
+      make_sfx(plain_archive({encoded_member("a.txt", 1, to_bytes(first), first),
+                              encoded_member("b.txt", 1, to_bytes(second), second)})),
+      work_.path());
+  child.type("y");
+  ProgramResult r = child.finish(10);
+  EXPECT_EQ(without_progress(r.out),
+            kBanner + kExtractYes + both_lines("a.txt") + both_lines("b.txt"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(work_.entries(), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(work_.read("a.txt"), first);
+  EXPECT_EQ(work_.read("b.txt"), second);
+}
+
 TEST_F(SfxFaults, TooLargeForTheFormat) {
   // Sparse: 2 GiB of which only the program and the archive take room.
   std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "a")}));

@@ -325,6 +325,27 @@ TEST_F(SfxMembers, CompressedMemberNamedLikeTheMemberTemp) {
   EXPECT_EQ(work_.read("2.tmp"), "ZZZZ");
 }
 
+// The member temp is there only while a compressed member is copied and
+// decoded: members named like it (2.tmp) and like the names it takes next
+// (3.tmp, 4.tmp) find no entry to ask about, compressed or stored, and every
+// temp is gone at the end.
+TEST_F(SfxMembers, NoMemberFindsTheMemberTempOfAnother) {
+  const std::string zzzz("\x00\x04Z", 3);
+  ProgramResult r = run(make_sfx(
+      plain_archive({rle_member("a.txt", zzzz, "ZZZZ"), rle_member("2.tmp", zzzz, "ZZZZ"),
+                     stored_member("3.tmp", "three"), rle_member("b.txt", zzzz, "ZZZZ"),
+                     rle_member("4.tmp", zzzz, "ZZZZ"), rle_member("c.txt", zzzz, "ZZZZ")})));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt") + both_lines("2.tmp") +
+                       both_lines("3.tmp") + both_lines("b.txt") + both_lines("4.tmp") +
+                       both_lines("c.txt"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "2.tmp", "3.tmp", "b.txt", "4.tmp", "c.txt"}));
+  EXPECT_EQ(work_.read("2.tmp"), "ZZZZ");
+  EXPECT_EQ(work_.read("3.tmp"), "three");
+  EXPECT_EQ(work_.read("4.tmp"), "ZZZZ");
+  EXPECT_EQ(work_.read("c.txt"), "ZZZZ");
+}
+
 TEST_F(SfxMembers, NameFieldWithoutNulEndsWithTheField) {
   // 48 name bytes with no NUL, then text in the unused field that must not be read.
   std::string name = "a." + std::string(46, 'x');

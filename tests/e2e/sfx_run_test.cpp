@@ -1,8 +1,11 @@
 // The course of a whole run of tovra-sfx: the question, finding and testing
 // the archive, the comment, the body and its checksum.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/sfx_fixture.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -207,6 +210,51 @@ TEST_F(SfxRun, BodyTempThatCannotBeCreated) {
   ProgramResult r = run_program(sfx, {}, "/proc", "y");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + kExtractYes + error_line("Can't open 1.tmp for write"));
+}
+
+// A umask that leaves the files the run creates unwritable or unreadable to
+// their owner: the body temp then cannot be opened for writing after it is
+// created, or not read back for its checksum, or as the library, exactly as
+// when each is opened by its name. Run as an ordinary user: root may read and
+// write any file.
+TEST_F(SfxRun, UmaskThatRefusesTheRunItsOwnFiles) {
+  const std::string kChecksumOpenFailure =
+      "Fatal Error: File cannot be opened while calculating the CRC\n"
+      "The current archive will be corrupt, and so, please set the option\n"
+      "to ignore the CRC when extracting files from this archive\n";
+  struct Case {
+    const char* name;
+    mode_t mask;
+    uint32_t check_body;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"unwritable", 0277, 1, error_line("Can't open 1.tmp for write")},
+      {"unreadable", 0477, 1,
+       kChecksumOpenFailure + error_line("CRC check failed the extracted archive")},
+      {"unreadable, body unchecked", 0477, 0, error_line("Cannot read the extracted library file")},
+  };
+  // The ordinary user reaches the program and may create files in the work directory.
+  ASSERT_EQ(chmod(programs_.path().c_str(), 0755), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(work_.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveLayout layout = plain_archive({stored_member("a.txt", "a")});
+    layout.check_body = c.check_body;
+    std::string sfx = make_sfx(layout);
+    Unprivileged child = run_unprivileged([&] {
+      mode_t before = umask(c.mask);
+      ProgramResult r = run(sfx);
+      umask(before);
+      return std::to_string(r.status) + "\n" + r.out;
+    });
+    if (child.cannot_drop) GTEST_SKIP() << "running as root without the right to drop it";
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.text, "1\n" + kBanner + kExtractYes + c.lines);
+    EXPECT_TRUE(files().empty());
+  }
 }
 
 TEST_F(SfxRun, FoundThroughPathAndSymlink) {

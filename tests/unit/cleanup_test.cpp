@@ -69,10 +69,10 @@ TEST(MemberOutput, EntryMovedAsideWhileWrittenThenDeletedOrPutBack) {
     CapturedRun captured;
     RunContext* run = captured.run();
     cleanup_watch_output(run, "a.txt");
-    FILE* out = open_destination(run, "a.txt");
-    ASSERT_NE(out, nullptr);
-    fputs("new", out);
-    fclose(out);
+    int out = open_destination(run, "a.txt");
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(write(out, "new", 3), 3);
+    close(out);
     EXPECT_TRUE(cleanup_output_written(run));
 
     // While written: a new file at the name, the old one under a hidden name.
@@ -102,9 +102,9 @@ TEST(MemberOutput, OnlyTheWatchedOutputMoves) {
   cleanup_watch_output(run, "a.txt");
   // A temporary of the run is emptied in place.
   ino_t inode = dir_state(dir.path())["5.tmp"].inode;
-  FILE* out = open_destination(run, "5.tmp");
-  ASSERT_NE(out, nullptr);
-  fclose(out);
+  int out = open_destination(run, "5.tmp");
+  ASSERT_GE(out, 0);
+  close(out);
   EXPECT_EQ(dir_state(dir.path()), (DirState{{"5.tmp", file_entry("", inode)}}));
   EXPECT_FALSE(cleanup_output_written(run));
   cleanup_finish_output(run, false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,10 +93,11 @@ TEST(AskYesNo, ConsoleWithoutKeysTakesTheDefault) {
   ConsoleCapture capture;
   Console no_keys = *capture.console();
   no_keys.read_key = nullptr;
-  RunContext run;
-  run_context_init(&run, no_keys);
-  EXPECT_EQ(ask_yes_no(&run, "Q", 1), 1);
-  EXPECT_EQ(ask_yes_no(&run, "Q", 0), 0);
+  // On the heap: a run holds its buffers.
+  auto run = std::make_unique<RunContext>();
+  run_context_init(run.get(), no_keys);
+  EXPECT_EQ(ask_yes_no(run.get(), "Q", 1), 1);
+  EXPECT_EQ(ask_yes_no(run.get(), "Q", 0), 0);
   EXPECT_EQ(capture.out(), "Q ? [Y/n] : Yes\nQ ? [y/N] : No\n");
 }
 

@@ -156,19 +156,29 @@ TEST(ArchiveExtent, CommentAndBodyBounds) {
   }
 }
 
+// Where a walk reads its library from: memory, or a file whose stream seeks
+// past unread data (through stdio, or read(2) in blocks of 5 bytes, so that
+// records and data lie across blocks).
+enum class From { kMemory, kStdioFile, kDescriptor };
+
 // What a walk over a library gives, record by record: "name:content" for a
 // member (its data read through the member stream), then how the walk ended.
-// `through_file`: the library read from a file, whose stream seeks past unread data.
 std::vector<std::string> walk_library(const Bytes& library, bool size_known, size_t read_at_most,
-                                      int64_t* position = nullptr, bool through_file = false) {
+                                      int64_t* position = nullptr, From from = From::kMemory) {
   MemoryInStream memory;
   memory_in_init(&memory, library.data(), library.size());
   FILE* file = tmpfile();
   if (!library.empty()) fwrite(library.data(), 1, library.size(), file);
+  fflush(file);
   rewind(file);
   auto from_file = std::make_unique<FileInStream>();
   file_in_init(from_file.get(), file);
-  InStream* in = through_file ? &from_file->in : &memory.in;
+  uint8_t blocks[5];
+  DescriptorInStream from_descriptor;
+  descriptor_in_init(&from_descriptor, fileno(file), blocks, sizeof blocks);
+  InStream* in = from == From::kStdioFile    ? &from_file->in
+                 : from == From::kDescriptor ? &from_descriptor.in
+                                             : &memory.in;
   LibraryWalk walk;
   library_walk_init(&walk, in, size_known ? static_cast<int64_t>(library.size()) : -1);
   std::vector<std::string> seen;
@@ -241,7 +251,8 @@ TEST(LibraryWalk, RecordsDataAndEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(walk_library(c.library, true, 1000), c.file);
-    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, true), c.file);
+    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kStdioFile), c.file);
+    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kDescriptor), c.file);
     EXPECT_EQ(walk_library(c.library, false, 1000), c.stream);
   }
 }
@@ -258,10 +269,12 @@ TEST(LibraryWalk, UnreadDataArePassedOver) {
               (std::vector<std::string>{"a.txt:al", "b.txt:be", "c.txt:", "end"}));
     EXPECT_EQ(position, static_cast<int64_t>(library.size()));
   }
-  int64_t position = 0;
-  EXPECT_EQ(walk_library(library, true, 2, &position, true),
-            (std::vector<std::string>{"a.txt:al", "b.txt:be", "c.txt:", "end"}));
-  EXPECT_EQ(position, static_cast<int64_t>(library.size()));
+  for (From from : {From::kStdioFile, From::kDescriptor}) {
+    int64_t position = 0;
+    EXPECT_EQ(walk_library(library, true, 2, &position, from),
+              (std::vector<std::string>{"a.txt:al", "b.txt:be", "c.txt:", "end"}));
+    EXPECT_EQ(position, static_cast<int64_t>(library.size()));
+  }
 }
 
 TEST(MemberVerdict, StoredAndContentRules) {

@@ -163,25 +163,21 @@ int16_t decode_rle_file(const FileEnv* env, const char* source, const char* dest
                         StreamDecoder decode) {
   // Opened for update although it is only read: a source that cannot be
   // written (a read-only file) is refused.
-  FILE* in = fopen(source, "r+b");
+  int64_t size = -1;
+  InStream* in = open_source(env, source, true, &size);
   if (in == nullptr) {
     report_decoder_open_failure(env->console, source, 1);
     return kDecodeFailed;
   }
-  FILE* out = open_destination(env, destination);
+  OutStream* out = open_destination(env, destination);
   if (out == nullptr) {
     report_decoder_open_failure(env->console, destination, 0);
-    fclose(in);
+    close_source(env, in);
     return kDecodeFailed;
   }
-  int64_t size = stream_size(in);
-  FileInStream reader;
-  FileOutStream writer;
-  file_in_init(&reader, in);
-  file_out_init(&writer, out);
-  int16_t status = decode(env->console, &reader.in, size, &writer.out);
-  close_destination(env, destination, out, &writer);
-  fclose(in);
+  int16_t status = decode(env->console, in, size, out);
+  close_destination(env, destination, out);
+  close_source(env, in);
   return status;
 }
 

@@ -38,6 +38,15 @@ inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
   for (int i = 16; i < length; i += 8) copy_word(to + i, from + i);
 }
 
+// 65536 / 62 rounded up: the copy code's range by a multiplication.
+constexpr int kRangeReciprocal = 1058;
+constexpr bool range_by_reciprocal_is_exact() {
+  for (int code = 0; code < kSixpackRanges * kSixpackLengthsPerRange; ++code)
+    if (((code * kRangeReciprocal) >> 16) != code / kSixpackLengthsPerRange) return false;
+  return true;
+}
+static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
+
 // Levels walked without a branch: codes up to this length (nearly all of
 // them in text) cost no mispredicted loop exit.
 constexpr int kFreeLevels = 8;
@@ -62,6 +71,7 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model
   nodes[0] = static_cast<int16_t>(n);
   prefix[0] = 0;
   sibling_weight[0] = INT16_MAX;
+#pragma GCC unroll 4
   for (int k = 1; k < kFreeLevels; k += 2) {
     int two = static_cast<int>(bits >> (63 - k)) & 3;
     const uint32_t* entry = steps + 4 * n;
@@ -187,14 +197,32 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
+size_t sixpack_ring_bytes() {
+  size_t gaps = 0;
+  for (int r = 0; r < kSixpackRanges; ++r) gaps += size_t{1} << range_bits[r];
+  // As init_sixpack_model sets ring_size: the largest gap plus the longest copy.
+  return gaps - 1 + kSixpackMaxCopy + kOutputRoom;
+}
+
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                               SixpackModel* model) {
   init_sixpack_model(model);
+  return expand_sixpack_with_ring(console, in, out, model, nullptr);
+}
+
+int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
+                                 SixpackModel* model, uint8_t* kept_ring) {
   const int ring_size = model->ring_size;
-  uint8_t* ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kOutputRoom, 1));
+  uint8_t* ring = kept_ring;
   if (ring == nullptr) {
-    report_out_of_memory(console);
-    return kSixpackOutOfMemory;
+    ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kOutputRoom, 1));
+    if (ring == nullptr) {
+      report_out_of_memory(console);
+      return kSixpackOutOfMemory;
+    }
+  } else {
+    // The history before the first byte; the room after it is written before it is read.
+    memset(ring, 0, static_cast<size_t>(ring_size));
   }
   SixpackBitReader reader;
   sixpack_reader_init(&reader, in);
@@ -215,7 +243,8 @@ int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* o
       break;
     } else {
       int code = symbol - kSixpackFirstCopy;
-      int range = code / kSixpackLengthsPerRange;
+      // code / 62 for every code below 372, without the division that -Os keeps.
+      int range = (code * kRangeReciprocal) >> 16;
       int length = code - range * kSixpackLengthsPerRange + kSixpackMinCopy;
       int value = sixpack_get_bits(&reader, range_bits[range]);
       if (sixpack_reader_overrun(&reader)) {
@@ -234,13 +263,15 @@ int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* o
     }
   }
   stream_write(out, unsent, static_cast<size_t>(pos - unsent));
-  free(ring);
+  if (kept_ring == nullptr) free(ring);
   return status;
 }
 
 namespace {
 
 constexpr const char kCutShort[] = " UNEXPECTED END OF FILE\n";
+// Any value but 0, which a scratch slot holds the first time.
+constexpr uint32_t kInitialModelMark = 0x6D6F646C;
 
 int16_t decode_status(const Console* console, int16_t expanded) {
   if (expanded != kSixpackCutShort) return expanded;
@@ -262,29 +293,41 @@ int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, Out
 }
 
 int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
+  // Kept: the model decoded with, the initial model (set up by the first
+  // call, copied by every call), and the mark that it is set up.
+  const size_t bytes = sixpack_model_bytes(true);
+  uint8_t* kept_model = static_cast<uint8_t*>(
+      env->scratch(env->owner, kScratchSixpackModel, 2 * bytes + sizeof(uint32_t)));
   SixpackModel model;
-  if (!sixpack_model_allocate(&model)) {
+  if (kept_model != nullptr) {
+    SixpackModel initial;
+    sixpack_model_place(&model, kept_model, true);
+    sixpack_model_place(&initial, kept_model + bytes, true);
+    uint32_t* mark = reinterpret_cast<uint32_t*>(kept_model + 2 * bytes);
+    if (*mark != kInitialModelMark) {
+      init_sixpack_model(&initial);
+      *mark = kInitialModelMark;
+    }
+    copy_initial_sixpack_model(&model, &initial);
+  } else if (sixpack_model_allocate(&model)) {
+    init_sixpack_model(&model);
+  } else {
     report_out_of_memory(env->console);
     return kDecodeFailed;
   }
-  FILE* in_file = fopen(source, "rb");
-  if (in_file == nullptr) {
-    sixpack_model_release(&model);
-    return kDecodeFailed;
+  // An unopenable source or destination fails without a line.
+  int16_t expanded = kDecodeFailed;
+  InStream* in = open_source(env, source, false, nullptr);
+  if (in != nullptr) {
+    OutStream* out = open_destination(env, destination);
+    if (out != nullptr) {
+      uint8_t* ring = static_cast<uint8_t*>(
+          env->scratch(env->owner, kScratchSixpackRing, sixpack_ring_bytes()));
+      expanded = expand_sixpack_with_ring(env->console, in, out, &model, ring);
+      close_destination(env, destination, out);
+    }
+    close_source(env, in);
   }
-  FILE* out_file = open_destination(env, destination);
-  if (out_file == nullptr) {
-    fclose(in_file);
-    sixpack_model_release(&model);
-    return kDecodeFailed;
-  }
-  FileInStream in;
-  FileOutStream out;
-  file_in_init(&in, in_file);
-  file_out_init(&out, out_file);
-  int16_t expanded = expand_sixpack_stream(env->console, &in.in, &out.out, &model);
-  close_destination(env, destination, out_file, &out);
-  fclose(in_file);
-  sixpack_model_release(&model);
+  if (kept_model == nullptr) sixpack_model_release(&model);
   return decode_status(env->console, expanded);
 }

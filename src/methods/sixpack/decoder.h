@@ -88,6 +88,12 @@ constexpr int16_t kSixpackCutShort = 2;     // the input ended before the end sy
 // line.
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                               SixpackModel* model);
+// The same with `model` as init_sixpack_model or copy_initial_sixpack_model
+// leaves it, in a ring of the caller's of sixpack_ring_bytes() bytes (any
+// contents); nullptr: the ring is allocated here.
+int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
+                                 SixpackModel* model, uint8_t* ring);
+size_t sixpack_ring_bytes();
 
 // The method-0 core in the shape of the method table: the model allocated
 // here. 0 success; 1 out of memory (reported); a stream cut short prints

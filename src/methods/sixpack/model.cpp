@@ -1,6 +1,7 @@
 #include "methods/sixpack/model.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 const int16_t range_bits[kSixpackRanges] = {4, 6, 8, 10, 12, 14};
 
@@ -36,18 +37,37 @@ void halve_weights(int16_t* weight) {
     weight[n] = static_cast<int16_t>(weight[n] >> 1);
 }
 
+void init_ranges(SixpackModel* model) {
+  int total = 0;
+  for (int r = 0; r < kSixpackRanges; ++r) {
+    model->range_base[r] = static_cast<int16_t>(total);
+    total += 1 << range_bits[r];
+    model->range_limit[r] = static_cast<int16_t>(total - 1);
+  }
+  model->max_gap = static_cast<int16_t>(total - 1);
+  model->ring_size = static_cast<int16_t>(model->max_gap + kSixpackMaxCopy);
+}
+
 }  // namespace
 
-bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
+size_t sixpack_model_bytes(bool with_two_steps) {
   size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);  // a multiple of 4
-  size_t steps = with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0;
-  uint8_t* block = static_cast<uint8_t*>(malloc(links + steps));
-  if (block == nullptr) return false;
-  model->left_child = reinterpret_cast<int16_t*>(block);
+  return links + (with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0);
+}
+
+void sixpack_model_place(SixpackModel* model, void* block, bool with_two_steps) {
+  model->left_child = static_cast<int16_t*>(block);
   model->right_child = model->left_child + kInnerSlots;
   model->parent = model->right_child + kInnerSlots;
   model->weight = model->parent + kNodeSlots;
-  model->two_steps = with_two_steps ? reinterpret_cast<uint32_t*>(block + links) : nullptr;
+  model->two_steps =
+      with_two_steps ? reinterpret_cast<uint32_t*>(model->weight + kNodeSlots) : nullptr;
+}
+
+bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
+  void* block = malloc(sixpack_model_bytes(with_two_steps));
+  if (block == nullptr) return false;
+  sixpack_model_place(model, block, with_two_steps);
   return true;
 }
 
@@ -69,14 +89,12 @@ void init_sixpack_model(SixpackModel* model) {
   }
   if (model->two_steps != nullptr)
     for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) refresh_two_steps(model, n);
-  int total = 0;
-  for (int r = 0; r < kSixpackRanges; ++r) {
-    model->range_base[r] = static_cast<int16_t>(total);
-    total += 1 << range_bits[r];
-    model->range_limit[r] = static_cast<int16_t>(total - 1);
-  }
-  model->max_gap = static_cast<int16_t>(total - 1);
-  model->ring_size = static_cast<int16_t>(model->max_gap + kSixpackMaxCopy);
+  init_ranges(model);
+}
+
+void copy_initial_sixpack_model(SixpackModel* model, const SixpackModel* initial) {
+  memcpy(model->left_child, initial->left_child, sixpack_model_bytes(model->two_steps != nullptr));
+  init_ranges(model);
 }
 
 bool propagate_weights(SixpackModel* model, int a, int b) {

@@ -4,6 +4,7 @@
 // halving at a root weight of exactly 2000) is part of the stream format.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 // Symbols: 0..255 literal bytes, 256 the end, 257..628 copies (6 ranges of 62
@@ -53,10 +54,18 @@ struct SixpackModel {
 // unless only the compressor will use the model (two_steps is then null).
 // False when it cannot be allocated (nothing is then held).
 bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps = true);
+// The same in a block of the caller's of sixpack_model_bytes bytes (aligned
+// for uint32_t), which the model then uses until the caller takes it back;
+// it is not released.
+size_t sixpack_model_bytes(bool with_two_steps);
+void sixpack_model_place(SixpackModel* model, void* block, bool with_two_steps);
 void sixpack_model_release(SixpackModel* model);
 
 // The initial tree (complete, every weight 1) and the range values.
 void init_sixpack_model(SixpackModel* model);
+// The same from `initial`, a model that init_sixpack_model has set up and that
+// has a two_steps table when `model` has one: its arrays are copied.
+void copy_initial_sixpack_model(SixpackModel* model, const SixpackModel* initial);
 
 // The path of one symbol: nodes[0] is the root, nodes[depth] the symbol's
 // leaf, and siblings[k] the other child of nodes[k - 1] (k >= 1).
