@@ -116,17 +116,17 @@ TEST_F(CliFaults, ClosedStandardDescriptors) {
 // nothing under the member's name, the user's old file as it was.
 TEST_F(CliFaults, EndingSignalsMidMember) {
   std::string sfx =
-      make_sfx(plain_archive({stored_member("first.txt", "f"), runs_member("big.bin", 1 << 20)}));
+      make_sfx(plain_archive({stored_member("first.txt", "f"), runs_member("big.bin", 4 << 20)}));
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(s);
     work_.write("big.bin", "old");
     ProgramOptions options;
     options.signal = s;
     options.signal_after = "extracted first.txt";
-    options.signal_delay_ms = 50;
+    options.signal_delay_ms = 0;  // a member of 1 GiB takes far longer than the poll
     ProgramResult r = extract({"-o", "-j", "1", sfx}, options);
     EXPECT_EQ(r.status, 128 + s) << r.out << r.err;
-    EXPECT_EQ(work_.read("big.bin"), "old");
+    EXPECT_TRUE(work_.read("big.bin") == "old") << "the old file is gone";
     EXPECT_EQ(files(), (std::set<std::string>{"first.txt", "big.bin"}));
     remove(work_.path("first.txt").c_str());
   }
