@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "driver/run_files.h"
 #include "driver/run_context.h"
 #include "methods/registry.h"
 

@@ -31,10 +31,12 @@ set(TOVRA_METHODS_SOURCES
 set(TOVRA_DRIVER_SOURCES
   src/driver/cleanup.cpp
   src/driver/dialogue.cpp
+  src/driver/fatal_stop.cpp
   src/driver/members.cpp
   src/driver/platform.cpp
   src/driver/run.cpp
-  src/driver/run_context.cpp
+  src/driver/run_files.cpp
+  src/driver/signal_hold.cpp
   src/driver/temp_names.cpp
   src/driver/wildcard.cpp)
 set(TOVRA_WRITER_SOURCES

@@ -10,7 +10,7 @@
 
 #include "common/console.h"
 #include "common/text_format.h"
-#include "driver/platform.h"
+#include "driver/signal_hold.h"
 
 namespace {
 
@@ -230,15 +230,6 @@ bool report_write_failure(RunContext* run) {
   if (!f->failed) return false;
   report_write_error(&run->console, f->path, f->error);
   return true;
-}
-
-void end_run_with_failure(RunContext* run) {
-  SignalHold hold;
-  console_flush(&run->console);
-  restore_terminal();
-  cleanup_remove_temps(run);
-  cleanup_finish_output(run, false);
-  exit(1);
 }
 
 void cleanup_remove_from_signal(RunContext* run) {

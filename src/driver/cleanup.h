@@ -57,9 +57,5 @@ void clear_write_failure(RunContext* run);
 // when there is none.
 bool report_write_failure(RunContext* run);
 
-// The one exit path of the two fatal stops: standard output flushed, the
-// terminal restored, the temporaries and the output being written removed,
-// an entry moved aside put back, exit status 1.
-[[noreturn]] void end_run_with_failure(RunContext* run);
 // The same removals from a signal handler (no stdio).
 void cleanup_remove_from_signal(RunContext* run);

@@ -2,6 +2,7 @@
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "driver/run_context.h"
+#include "driver/run_files.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "common/text_format.h"
 #include "driver/cleanup.h"
 #include "driver/dialogue.h"
+#include "driver/fatal_stop.h"
 #include "driver/platform.h"
+#include "driver/signal_hold.h"
 #include "driver/temp_names.h"
 #include "driver/wildcard.h"
 #include "methods/registry.h"
@@ -95,8 +97,7 @@ bool is_member_temp(const RunContext* run, const struct stat& info) {
 // The run's own temporaries never collide with a member's output: a temporary
 // that holds the output name moves aside to a fresh name first.
 // False when the library could not move: the member must then not be written.
-bool move_temporaries_aside(RunContext* run, const char* output, char* library,
-                            char* member_temp) {
+bool move_temporaries_aside(RunContext* run, const char* output, char* library, char* member_temp) {
   if (strcmp(output, member_temp) == 0) {
     // The member temp exists only while a member is copied: a new name suffices.
     drop_member_temp(run);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "driver/cleanup.h"
+#include "driver/signal_hold.h"
 
 bool open_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -124,18 +125,6 @@ void program_prepare_key(void*) {
 // The run that an ending signal cleans up after.
 RunContext* signal_run = nullptr;
 
-// SignalHold without a system call: while holds are open, a handled signal
-// only leaves its bit here, and the last hold to close raises it again.
-volatile sig_atomic_t hold_depth = 0;
-volatile sig_atomic_t held_signals = 0;
-
-// True when the signal is to wait for the holds to close.
-bool held_off(int signal) {
-  if (hold_depth == 0) return false;
-  held_signals = held_signals | (1 << signal);
-  return true;
-}
-
 void on_ending_signal(int signal) {
   if (held_off(signal)) return;
   if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
@@ -219,24 +208,6 @@ void install_signal_handlers(RunContext* run) {
   sigaction(SIGCONT, &action, nullptr);
   action.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &action, nullptr);
-}
-
-SignalHold::SignalHold() {
-  hold_depth = hold_depth + 1;
-  // The registry's changes stay inside the hold.
-  __atomic_signal_fence(__ATOMIC_SEQ_CST);
-}
-
-SignalHold::~SignalHold() {
-  __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  hold_depth = hold_depth - 1;
-  if (hold_depth != 0) return;
-  // In the order of their numbers, as the system hands out blocked ones.
-  for (int s = 1; held_signals != 0 && s < 32; ++s) {
-    if ((held_signals & (1 << s)) == 0) continue;
-    held_signals = held_signals & ~(1 << s);
-    raise(s);
-  }
 }
 
 bool path_entry_exists(const char* path) {

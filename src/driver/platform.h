@@ -38,17 +38,5 @@ void restore_terminal();
 // The handlers reach the run through the one pointer kept for them.
 void install_signal_handlers(RunContext* run);
 
-// Holds off the handled signals while the run's files change hands (a file
-// created and noted, an entry moved aside and noted), so that a handler never
-// finds the registry half way: one that arrives meanwhile is handled when the
-// outermost hold ends. Holds nest.
-class SignalHold {
- public:
-  SignalHold();
-  ~SignalHold();
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-};
-
 // True when an entry of that name exists (file, directory, link of any kind).
 bool path_entry_exists(const char* path);

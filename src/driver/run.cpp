@@ -15,8 +15,10 @@
 #include "common/text_format.h"
 #include "driver/cleanup.h"
 #include "driver/dialogue.h"
+#include "driver/fatal_stop.h"
 #include "driver/members.h"
 #include "driver/platform.h"
+#include "driver/signal_hold.h"
 #include "driver/temp_names.h"
 #include "methods/registry.h"
 
@@ -71,6 +73,11 @@ int64_t find_own_archive(FILE* self, int64_t size) {
 void print_banner(RunContext* run) {
   console_printf(&run->console, "%s %s:%ld SFX %s\n", archive_magic(), kBannerVersion,
                  static_cast<long>(kBannerBuild), kCredit);
+}
+
+void reset_options(RunContext* run) {
+  run->settings.prompts_enabled = 1;
+  run->settings.delete_on_mismatch = 1;
 }
 
 int16_t run_sfx(RunContext* run, const char* executable) {

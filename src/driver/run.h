@@ -11,6 +11,8 @@ constexpr int32_t kBannerBuild = 412;
 
 // The banner line (not flushed).
 void print_banner(RunContext* run);
+// Sets both run settings to 1.
+void reset_options(RunContext* run);
 // Asks, finds the archive in `executable`, extracts it; 0 or 1.
 int16_t run_sfx(RunContext* run, const char* executable);
 // Finds the archive in `executable` (the first magic at or after the scan

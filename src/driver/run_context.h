@@ -23,9 +23,9 @@ struct RunSettings {
 };
 
 struct TempNames {
-  int32_t counter;                             // 0 when the process starts, never reset
-  char shared[kTempNameSize];                  // make_temp_name writes here
-  char reserved_output[kCleanupPathSize];      // the member being extracted: never a temp name
+  int32_t counter;                         // 0 when the process starts, never reset
+  char shared[kTempNameSize];              // make_temp_name writes here
+  char reserved_output[kCleanupPathSize];  // the member being extracted: never a temp name
 };
 
 struct CleanupEntry {
@@ -133,8 +133,3 @@ struct RunContext {
   MemberTemp member_temp;
   RunBuffers buffers;  // last (see RunBuffers)
 };
-
-// A fresh run with `console`; both settings 1, the counter at 0.
-void run_context_init(RunContext* run, const Console& console);
-// Sets both run settings to 1.
-void reset_options(RunContext* run);

@@ -9,6 +9,7 @@
 #include "common/text_format.h"
 #include "driver/cleanup.h"
 #include "driver/platform.h"
+#include "driver/signal_hold.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "methods/registry.h"
+#include "methods/method_table.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ bool copy_rest(InStream* source, FILE* target) {
 
 }  // namespace
 
-int16_t decode_analyze(const FileEnv* env, const char* source, const char* destination) {
+int16_t unwrap_analyze_file(const FileEnv* env, const char* source, const char* destination,
+                            FileDispatch dispatch) {
   InStream* in = open_source(env, source, false, nullptr);
   if (in == nullptr) {
     console_printf(env->console, "Error: Cannot open %s\n", source);
@@ -67,13 +68,13 @@ int16_t decode_analyze(const FileEnv* env, const char* source, const char* desti
     if (!written) env->write_failed(env->owner, temp, error);
   }
   close_source(env, in);
-  int16_t result = written ? decode_file(env, method, temp, destination) : kDecodeFailed;
+  int16_t result = written ? dispatch(env, method, temp, destination) : kDecodeFailed;
   env->remove_temp(env->owner, temp);
   return result;
 }
 
-int16_t analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                              OutStream* out) {
+int16_t unwrap_analyze_stream(const Console* console, InStream* in, int64_t source_size,
+                              OutStream* out, StreamDispatch dispatch) {
   int16_t method = kMethodAnalyze;
   while (method == kMethodAnalyze) {
     unsigned char word[kMethodWordSize];
@@ -81,5 +82,5 @@ int16_t analyze_decode_stream(const Console* console, InStream* in, int64_t sour
     method = word_method(word);
     source_size -= static_cast<int64_t>(kMethodWordSize);
   }
-  return decode_stream(console, method, in, source_size, out);
+  return dispatch(console, method, in, source_size, out);
 }

@@ -8,6 +8,17 @@
 #include "methods/sixpack/decoder.h"
 #include "methods/window/window_decoder.h"
 
+// Method -2, the ANALYZE wrapper, decodes its inner stream through the
+// dispatcher again.
+int16_t decode_analyze(const FileEnv* env, const char* source, const char* destination) {
+  return unwrap_analyze_file(env, source, destination, decode_file);
+}
+
+int16_t analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                              OutStream* out) {
+  return unwrap_analyze_stream(console, in, source_size, out, decode_stream);
+}
+
 namespace {
 
 #define TOVRA_DECODE_ROW(number, tag, cli_name, core, file_entry, encoder) \

@@ -35,5 +35,11 @@ int16_t decode_file(const FileEnv* env, int16_t method, const char* source,
 int16_t decode_stream(const Console* console, int16_t method, InStream* in, int64_t source_size,
                       OutStream* out);
 
+// Method -2's entries (the ANALYZE wrapper, analyze.h), in the shapes of the
+// table: the wrapper with this dispatcher behind it.
+int16_t decode_analyze(const FileEnv* env, const char* source, const char* destination);
+int16_t analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                              OutStream* out);
+
 // The nine-character tag; "-UNKNOWN-" outside the registry.
 const char* method_name(int16_t method);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/run_files.h"
 #include "driver/dialogue.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/fatal_stop.h"
 #include "driver/cleanup.h"
 #include "methods/registry.h"
 #include "methods/sixpack/compressor.h"

@@ -1,4 +1,4 @@
-#include "driver/run_context.h"
+#include "driver/run_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 
 #include "common/file_util.h"
 #include "driver/cleanup.h"
+#include "driver/run.h"
 #include "driver/temp_names.h"
 
 namespace {
@@ -143,9 +144,4 @@ void run_context_init(RunContext* run, const Console& console) {
                           env_remove_temp,
                           env_write_failed,
                           run};
-}
-
-void reset_options(RunContext* run) {
-  run->settings.prompts_enabled = 1;
-  run->settings.delete_on_mismatch = 1;
 }
