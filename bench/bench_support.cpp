@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/run_files.h"
 #include "driver/run_context.h"
+#include "driver/run_files.h"
 #include "methods/registry.h"
 
 const Console* silent() {
@@ -31,4 +31,27 @@ void time_decode_file(benchmark::State& state, int16_t method, const std::vector
   remove(source.c_str());
   remove(destination.c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * output_size));
+}
+
+namespace {
+
+void counting_drain(OutStream* out) {
+  CountingOutStream* s = static_cast<CountingOutStream*>(out->context);
+  s->counted += static_cast<uint64_t>(out->next - s->buffer);
+  out->next = s->buffer;
+  out->end = s->buffer + sizeof s->buffer;
+}
+
+}  // namespace
+
+void counting_out_init(CountingOutStream* stream) {
+  stream->counted = 0;
+  stream->out.next = stream->buffer;
+  stream->out.end = stream->buffer + sizeof stream->buffer;
+  stream->out.drain = counting_drain;
+  stream->out.context = stream;
+}
+
+uint64_t counting_out_total(const CountingOutStream* stream) {
+  return stream->counted + static_cast<uint64_t>(stream->out.next - stream->buffer);
 }

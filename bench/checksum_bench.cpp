@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/checksum.h"
+#include "archive/testing.h"
 
 // The same source built by bench/CMakeLists.txt with other flags and names.
 uint32_t bench_checksum_os_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive/testing.h"
+
 // The sum is linear in the bytes, so the bytes of each position of the cycle
 // are added up as they are, one column per position, and each column is
 // shifted once at the end. Columns are counted in 16-bit lanes for at most

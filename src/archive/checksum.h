@@ -12,8 +12,6 @@
 // modulo this.
 constexpr int kChecksumPositions = 24;
 
-// One byte: the counter (0..23) advances first, then selects the shift.
-uint32_t checksum_step(uint32_t sum, uint8_t byte, uint16_t* counter);
 // A run of bytes, continuing from `sum` and `counter`: the one entry that
 // every copy and every sink checksums its bytes with, in flight.
 uint32_t checksum_bytes(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter);

@@ -43,7 +43,9 @@ struct ArchiveExtent {
 };
 ArchiveExtent archive_extent(const ArchiveFields& fields, int64_t offset, int64_t file_size);
 
-inline bool archive_is_solid(const ArchiveFields& fields) { return (fields.flags & kFlagSolid) != 0; }
+inline bool archive_is_solid(const ArchiveFields& fields) {
+  return (fields.flags & kFlagSolid) != 0;
+}
 
 // --- Walking a library stream ---
 
@@ -65,8 +67,7 @@ struct LibraryWalk {
 void library_walk_init(LibraryWalk* walk, InStream* in, int64_t size);
 
 // The next record, into `record` (its 124 bytes) and `member` (its fields).
-RecordRead library_next(LibraryWalk* walk, uint8_t record[kMemberHeaderSize],
-                        MemberFields* member);
+RecordRead library_next(LibraryWalk* walk, uint8_t record[kMemberHeaderSize], MemberFields* member);
 // Passes over `count` bytes of member data; false when the input cannot move
 // that far (the archive is corrupted).
 bool library_pass_over(LibraryWalk* walk, int64_t count);
@@ -77,8 +78,8 @@ bool library_pass_over(LibraryWalk* walk, int64_t count);
 struct MemberDataStream {
   InStream in;
   LibraryWalk* walk;
-  int64_t left;     // bytes of the member not yet handed out
-  bool cut_short;   // the library ended before the member's last byte
+  int64_t left;    // bytes of the member not yet handed out
+  bool cut_short;  // the library ended before the member's last byte
 };
 void member_data_init(MemberDataStream* stream, LibraryWalk* walk, int64_t stored_size);
 // Moves the walk behind the member's data, whatever of it was not read; false

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive/format.h"
+#include "archive/testing.h"
 
 const char* archive_magic() {
   // Stored shifted by a key the compiler cannot see, so that the plain letters

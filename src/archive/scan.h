@@ -8,10 +8,6 @@
 #include "archive/format.h"
 #include "common/byte_source.h"
 
-// Seeks to `offset` and reads one byte: 0..255, or 0 when there is none.
-int16_t read_byte_at(FILE* file, int32_t offset);
-// `offset` when the five letters of the magic stand there, else 0.
-int32_t magic_at(FILE* file, int32_t offset);
 // The first offset at or after `from` at which the five letters stand whole
 // inside `data`; -1 when there is none.
 int64_t find_magic(const uint8_t* data, size_t size, size_t from);

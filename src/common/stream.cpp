@@ -195,24 +195,3 @@ void memory_out_release(MemoryOutStream* stream) {
   free(stream->data);
   memory_out_init(stream, stream->limit);
 }
-
-// --- Counting stream ---
-
-static void counting_drain(OutStream* out) {
-  CountingOutStream* s = static_cast<CountingOutStream*>(out->context);
-  s->counted += static_cast<uint64_t>(out->next - s->buffer);
-  out->next = s->buffer;
-  out->end = s->buffer + sizeof s->buffer;
-}
-
-void counting_out_init(CountingOutStream* stream) {
-  stream->counted = 0;
-  stream->out.next = stream->buffer;
-  stream->out.end = stream->buffer + sizeof stream->buffer;
-  stream->out.drain = counting_drain;
-  stream->out.context = stream;
-}
-
-uint64_t counting_out_total(const CountingOutStream* stream) {
-  return stream->counted + static_cast<uint64_t>(stream->out.next - stream->buffer);
-}

@@ -105,13 +105,3 @@ void memory_out_init(MemoryOutStream* stream, size_t limit);
 // Bytes kept so far (at most `limit`).
 size_t memory_out_size(const MemoryOutStream* stream);
 void memory_out_release(MemoryOutStream* stream);
-
-// Keeps nothing but the number of bytes: a codec's own speed, without copying.
-struct CountingOutStream {
-  OutStream out;
-  uint64_t counted;  // bytes drained so far
-  uint8_t buffer[1 << 16];
-};
-void counting_out_init(CountingOutStream* stream);
-// Every byte written so far, those still in the buffer included.
-uint64_t counting_out_total(const CountingOutStream* stream);

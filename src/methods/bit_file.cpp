@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "common/console.h"
+#include "methods/testing.h"
 
 namespace {
 

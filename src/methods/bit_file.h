@@ -89,23 +89,6 @@ constexpr uint32_t kLargestByteCount = 0x7FFFFFFF;
 constexpr int32_t kWidthFieldBits = 8;
 constexpr uint32_t kWidthLimit = 32;
 
-// A reader of a whole file, as the decoder entries open their sources. It
-// reads the file in blocks of its own, not a character at a time.
-struct BitFile;
-
-// None (nullptr) when the record cannot be allocated or the file not opened;
-// nothing is printed and nothing stays allocated or open.
-BitFile* open_bit_file(const char* path, const char* mode);
-// The next bit, 0 or 1.
-int16_t read_bit(BitFile* file);
-// The next n bits as above.
-uint32_t read_bits(int16_t n, BitFile* file);
-// Whether any bit delivered so far came from past the end of the file.
-bool bit_file_past_end(const BitFile* file);
-// The reader under the record, for a decoder core.
-BitReader* bit_file_reader(BitFile* file);
-void close_bit_file(BitFile* file);
-
 // A decoder core of methods 3 to 6 over a bit reader: a status of decode.h.
 using BitStreamDecoder = int16_t (*)(const Console* console, BitReader* in, OutStream* out);
 

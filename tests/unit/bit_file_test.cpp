@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "methods/testing.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/testing.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/run_files.h"
 #include "driver/dialogue.h"
+#include "driver/run_files.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
 
@@ -77,11 +77,13 @@ TEST(ShowProgress, HookTakesTheMark) {
   } seen;
   Console console{
       [](void* c, int, const char* text, size_t n) { static_cast<Seen*>(c)->text.append(text, n); },
-      [](void* c) { ++static_cast<Seen*>(c)->flushes; }, nullptr,
+      [](void* c) { ++static_cast<Seen*>(c)->flushes; },
+      nullptr,
       [](void* c, int32_t done, int32_t total) {
         static_cast<Seen*>(c)->marks.emplace_back(done, total);
       },
-      &seen, nullptr};
+      &seen,
+      nullptr};
   show_progress(&console, 5000, 10240);
   show_progress(&console, -1, 0);
   EXPECT_EQ(seen.text, "");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "archive/testing.h"
 
 namespace {
 

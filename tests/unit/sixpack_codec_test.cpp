@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal_stop.h"
 #include "driver/cleanup.h"
+#include "driver/fatal_stop.h"
 #include "methods/registry.h"
 #include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
+#include "methods/testing.h"
 #include "reference/sixpack_reference.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"

@@ -9,9 +9,13 @@
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/model.h"
 #include "methods/sixpack/slot_tree.h"
+#include "methods/testing.h"
 #include "reference/sixpack_reference.h"
 
 namespace {
+
+// The decoder's bit reader one bit at a time, as the plain rendering takes its bits.
+int sixpack_get_bit(SixpackBitReader* reader) { return sixpack_get_bits(reader, 1); }
 
 // The n bits of code, most significant first, as encode_symbol hands them.
 void append_bits(std::vector<int>* bits, uint32_t code, int n) {

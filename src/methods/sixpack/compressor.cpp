@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "methods/testing.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

@@ -25,11 +25,6 @@ struct SixpackBitWriter {
 void sixpack_writer_init(SixpackBitWriter* writer, OutStream* out);
 void sixpack_writer_flush_word(SixpackBitWriter* writer);
 
-inline void sixpack_put_bit(SixpackBitWriter* writer, int bit) {
-  writer->out_accumulator = (writer->out_accumulator << 1) | static_cast<uint64_t>(bit);
-  if (++writer->out_bit_count == 64) sixpack_writer_flush_word(writer);
-}
-
 // The low n bits of code (n from 1 to 32), the most significant first.
 inline void sixpack_put_code(SixpackBitWriter* writer, uint32_t code, int n) {
   int room = 64 - writer->out_bit_count;
@@ -70,10 +65,6 @@ inline uint32_t sixpack_bytes_written(const SixpackBitWriter* writer) {
 // be allocated ("Error: Out of memory" printed, nothing written).
 int16_t compress_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                                 SixpackModel* model);
-
-// File to file. 1 when a file cannot be opened (reported) or memory runs out;
-// the destination then may exist, empty.
-int16_t compress_sixpack(const Console* console, const char* source, const char* destination);
 
 // The method table's encoder: the model allocated for this run. False when
 // memory runs out (nothing written then).

@@ -2,10 +2,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "methods/testing.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "methods/sixpack/model.h"
 #include "common/console.h"
 #include "common/stream.h"
 #include "methods/decode.h"
+#include "methods/sixpack/model.h"
 
 // Bit input, most significant bit of each byte first. `in_bits` holds the
 // bits not yet taken, the next one in bit 63, and `in_bits_left` counts them.
@@ -45,14 +45,6 @@ inline bool sixpack_reader_overrun(const SixpackBitReader* reader) {
   return reader->in_bits_left < reader->padding;
 }
 
-inline int sixpack_get_bit(SixpackBitReader* reader) {
-  if (reader->in_bits_left == 0) sixpack_reader_top_up(reader);
-  int bit = static_cast<int>(reader->in_bits >> 63);
-  reader->in_bits <<= 1;
-  --reader->in_bits_left;
-  return bit;
-}
-
 // The n (1 to 16) bits read as a number, last bit read in bit 0.
 inline int reverse_bits(uint32_t x, int n) {
   x = ((x & 0x5555u) << 1) | ((x >> 1) & 0x5555u);
@@ -70,10 +62,6 @@ inline int sixpack_get_bits(SixpackBitReader* reader, int n) {
   reader->in_bits_left -= n;
   return reverse_bits(first_is_top, n);
 }
-
-// One symbol from the reader, as decode_symbol with sixpack_get_bit would
-// give it, with the same adaptation; test sixpack_reader_overrun afterwards.
-int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader);
 
 // Results of expand_sixpack_stream.
 constexpr int16_t kSixpackComplete = 0;

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "methods/testing.h"
+
 const int16_t range_bits[kSixpackRanges] = {4, 6, 8, 10, 12, 14};
 
 namespace {

@@ -80,8 +80,6 @@ struct SixpackPath {
 
 // Adaptation after the symbol whose path is given; the path is scratch.
 void adapt_along_path(SixpackModel* model, const SixpackPath& path);
-// The same, finding the path from the parent links.
-void adapt_model(SixpackModel* model, int symbol);
 // Rewrites the weights from a's parent up to the root (b is a's sibling) and
 // halves every weight when the root ends at exactly 2000. True if it halved.
 bool propagate_weights(SixpackModel* model, int a, int b);

@@ -1,0 +1,15 @@
+// For the tests: the byte-at-a-time forms that the archive layer's fast paths
+// (the block scan, the column checksum) are checked against. Nothing of the
+// system calls them.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+// Seeks to `offset` and reads one byte: 0..255, or 0 when there is none.
+int16_t read_byte_at(FILE* file, int32_t offset);
+// `offset` when the five letters of the magic stand there, else 0.
+int32_t magic_at(FILE* file, int32_t offset);
+
+// One byte: the counter (0..23) advances first, then selects the shift.
+uint32_t checksum_step(uint32_t sum, uint8_t byte, uint16_t* counter);
