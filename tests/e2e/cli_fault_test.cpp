@@ -90,15 +90,16 @@ TEST_F(CliFaults, FileSizeLimitAndFullDisk) {
   std::set<std::string> left = mount_point.entries();
   umount(mount_point.path().c_str());
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "tovra extract: " + mount_point.path() + "/big.bin: No space left on device\n");
+  EXPECT_EQ(full.err,
+            "tovra extract: " + mount_point.path() + "/big.bin: No space left on device\n");
   EXPECT_EQ(left, std::set<std::string>{"small.txt"});
 }
 
 // Closed standard descriptors: no file of the run lands on them, and no
 // answer is read from a file.
 TEST_F(CliFaults, ClosedStandardDescriptors) {
-  std::string sfx = make_sfx(plain_archive({stored_member("a.txt", "new"),
-                                            stored_member("b.txt", "b")}));
+  std::string sfx =
+      make_sfx(plain_archive({stored_member("a.txt", "new"), stored_member("b.txt", "b")}));
   for (std::vector<int> closed : {std::vector<int>{0}, {0, 1}, {0, 1, 2}}) {
     work_.write("a.txt", "old");
     ProgramOptions options;

@@ -21,15 +21,6 @@ std::string text_of(int lines, int seed) {
   return t;
 }
 
-MemberRecord sixpack_member(const std::string& name, const std::string& content) {
-  MemberRecord m = stored_member(name, content);
-  m.method = kMethodSixpack;
-  m.content = to_bytes(content);
-  m.stored.clear();
-  EXPECT_TRUE(compress_sixpack_buffer(m.content, &m.stored));
-  return m;
-}
-
 // A method-3 member of `size` bytes: one literal, then copies of the window.
 MemberRecord large_window_member(const std::string& name, uint32_t size) {
   constexpr uint32_t kLongest = (1u << 15) - 1;

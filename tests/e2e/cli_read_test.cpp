@@ -21,16 +21,6 @@ std::string text_of(int lines, const std::string& word) {
   return t;
 }
 
-// A member compressed with method 0, every check on.
-MemberRecord sixpack_member(const std::string& name, const std::string& content) {
-  MemberRecord m = stored_member(name, content);
-  m.method = kMethodSixpack;
-  m.content = to_bytes(content);
-  m.stored.clear();
-  EXPECT_TRUE(compress_sixpack_buffer(m.content, &m.stored));
-  return m;
-}
-
 MemberRecord rle_member(const std::string& name, const std::string& content) {
   MemberRecord m = stored_member(name, content);
   m.method = kMethodEscapeByteRle;
@@ -91,8 +81,8 @@ TEST_F(CliRead, FatalDecoderConditionsFailOneMemberAndLeaveNothing) {
     EXPECT_EQ(list.out.find("\r["), std::string::npos) << "a decoder's progress mark leaked";
     ProgramResult extract = cli({"extract", sfx}, options);
     EXPECT_EQ(extract.status, 1);
-    EXPECT_EQ(extract.out, "extracted a.txt\nFAILED b.txt: damaged stream: " + reason +
-                               "\nextracted c.txt\n");
+    EXPECT_EQ(extract.out,
+              "extracted a.txt\nFAILED b.txt: damaged stream: " + reason + "\nextracted c.txt\n");
     EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "c.txt"}));
     EXPECT_EQ(work_.read("c.txt"), c);
     EXPECT_TRUE(scratch.entries().empty());
@@ -136,7 +126,8 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
   Bytes pe = mz;
   write_u32le(pe.data() + 0x3C, 0x80);
   memcpy(pe.data() + 0x80, "PE\0\0", 4);
-  Bytes body = build_archive(plain_archive({sixpack_member("a.txt", "old file\n")}, "From DOS\r\n"));
+  Bytes body =
+      build_archive(plain_archive({sixpack_member("a.txt", "old file\n")}, "From DOS\r\n"));
   struct Case {
     std::string name;
     Bytes file;
@@ -243,7 +234,7 @@ TEST_F(CliRead, JsonListingParsesBack) {
 TEST_F(CliRead, NamesAreDecodedAndEscaped) {
   struct Case {
     std::string stored;
-    std::string shown;   // in listings
+    std::string shown;    // in listings
     std::string on_disk;  // what extract writes
   };
   const Case cases[] = {
@@ -310,8 +301,7 @@ TEST_F(CliRead, WithoutATerminalExistingFilesAreKept) {
     ProgramResult r = cli({"extract", sfx}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "kept a.txt (it exists)\nextracted b.txt\nkept c.txt (it exists)\n");
-    EXPECT_NE(r.err.find("2 existing files kept; -o overwrites existing files"),
-              std::string::npos);
+    EXPECT_NE(r.err.find("2 existing files kept; -o overwrites existing files"), std::string::npos);
     EXPECT_EQ(work_.read("a.txt"), "old a");
     EXPECT_EQ(work_.read("b.txt"), "new b");
     EXPECT_EQ(work_.read("c.txt"), "old c");
@@ -369,8 +359,9 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   layout.body = build_library({stored_member("a.txt", "A"), cut});
   layout.body_checksum.reset();
   r = cli({"test", make_sfx(layout)});
-  EXPECT_EQ(r.out, "ok     a.txt\nFAILED cut.txt: its data are cut short (0 of 100 bytes)\n"
-                   "2 members tested, 1 failed\n");
+  EXPECT_EQ(r.out,
+            "ok     a.txt\nFAILED cut.txt: its data are cut short (0 of 100 bytes)\n"
+            "2 members tested, 1 failed\n");
 }
 
 TEST_F(CliRead, StandardOutputHoldsTheMembersAlone) {

@@ -1,6 +1,8 @@
 // Members of every method through the real tovra-sfx, and the two conditions
 // that stop the process at once.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "methods/encoders.h"
@@ -10,16 +12,6 @@
 namespace {
 
 using SfxMethods = SfxTest;
-
-MemberRecord compressed(const std::string& name, int32_t method, const Bytes& stream,
-                        const std::string& content) {
-  MemberRecord m;
-  m.name = name;
-  m.method = method;
-  m.stored = stream;
-  m.content = to_bytes(content);
-  return m;
-}
 
 Bytes encoded(int16_t method, const std::string& content) {
   Bytes out;
@@ -62,17 +54,19 @@ Bytes history_stream() {  // methods 4 and 5, K = 2: literal a, literal b, index
 TEST_F(SfxMethods, OneArchiveWithEveryMethod) {
   std::string text = text_sample();
   Bytes sixpack = encoded(0, text);
-  Bytes wrapped = {0x00, 0x00, 0xAB, 0xCD};  // ANALYZE word naming method 0
-  wrapped.insert(wrapped.end(), sixpack.begin(), sixpack.end());
+  const uint8_t word[] = {0x00, 0x00, 0xAB, 0xCD};  // ANALYZE word naming method 0
+  Bytes wrapped(sizeof word + sixpack.size());
+  std::copy(word, word + sizeof word, wrapped.begin());
+  std::copy(sixpack.begin(), sixpack.end(), wrapped.begin() + sizeof word);
   std::vector<MemberRecord> members = {
-      compressed("m0.txt", 0, sixpack, text),
-      compressed("m1.txt", 1, encoded(1, text), text),
-      compressed("m2.txt", 2, encoded(2, text), text),
-      compressed("m3.txt", 3, window_stream(), "abcabc"),
-      compressed("m4.txt", 4, history_stream(), "abbb"),
-      compressed("m5.txt", 5, history_stream(), std::string("abb\x02", 4)),
-      compressed("m6.txt", 6, coded_window_stream(), "abcabc"),
-      compressed("wrap.txt", -2, wrapped, text),
+      encoded_member("m0.txt", 0, sixpack, text),
+      encoded_member("m1.txt", 1, encoded(1, text), text),
+      encoded_member("m2.txt", 2, encoded(2, text), text),
+      encoded_member("m3.txt", 3, window_stream(), "abcabc"),
+      encoded_member("m4.txt", 4, history_stream(), "abbb"),
+      encoded_member("m5.txt", 5, history_stream(), std::string("abb\x02", 4)),
+      encoded_member("m6.txt", 6, coded_window_stream(), "abcabc"),
+      encoded_member("wrap.txt", -2, wrapped, text),
       stored_member("plain.txt", "stored"),
   };
   ProgramResult r = run(make_sfx(plain_archive(members)));
@@ -105,9 +99,9 @@ TEST_F(SfxMethods, CutSixpackStreamStopsTheRunAndLeavesNothingOfIt) {
   std::string text = text_sample();
   Bytes cut = encoded(0, text);
   cut.resize(cut.size() / 2);
-  ProgramResult r = run(
-      make_sfx(plain_archive({stored_member("good.txt", "good"),
-                              compressed("cut.txt", 0, cut, text), stored_member("z.txt", "z")})));
+  ProgramResult r = run(make_sfx(
+      plain_archive({stored_member("good.txt", "good"), encoded_member("cut.txt", 0, cut, text),
+                     stored_member("z.txt", "z")})));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("good.txt") + extracting("cut.txt"));
@@ -132,9 +126,9 @@ TEST_F(SfxMethods, WindowOutOfMemoryStopsTheRunAndLeavesNothingOfIt) {
   // A position width of 16 gives a 16-bit window size of 0: no allocation can succeed.
   BitWriter w;
   w.put(5, 32).put(16, 8).put(3, 8);
-  ProgramResult r = run(make_sfx(
-      plain_archive({stored_member("good.txt", "good"),
-                     compressed("big.txt", 3, w.bytes(), "xxxxx"), stored_member("z.txt", "z")})));
+  ProgramResult r = run(make_sfx(plain_archive({stored_member("good.txt", "good"),
+                                                encoded_member("big.txt", 3, w.bytes(), "xxxxx"),
+                                                stored_member("z.txt", "z")})));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("good.txt") + extracting("big.txt") +
                        "Error: Out of memory\n");
@@ -147,8 +141,8 @@ TEST_F(SfxMethods, CutWindowAndHistoryStreamsFailTheMember) {
   Bytes history = history_stream();
   history.resize(history.size() - 1);
   // Not checked by content: the decoders' own result decides.
-  MemberRecord w = compressed("w.txt", 3, window, "abcabc");
-  MemberRecord h = compressed("h.txt", 4, history, "abbb");
+  MemberRecord w = encoded_member("w.txt", 3, window, "abcabc");
+  MemberRecord h = encoded_member("h.txt", 4, history, "abbb");
   w.check_content = h.check_content = 0;
   ProgramResult r = run(make_sfx(plain_archive({w, h, stored_member("z.txt", "z")})));
   EXPECT_EQ(r.status, 1);
@@ -170,7 +164,7 @@ TEST_F(SfxMethods, FatalStopKeepsMembersNamedLikeTemporaries) {
   cut.resize(cut.size() / 3);
   ProgramResult r =
       run(make_sfx(plain_archive({stored_member("0.tmp", "zero"), stored_member("2.tmp", "two"),
-                                  compressed("cut.txt", 0, cut, text)})));
+                                  encoded_member("cut.txt", 0, cut, text)})));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(files(), (std::set<std::string>{"0.tmp", "2.tmp"}));

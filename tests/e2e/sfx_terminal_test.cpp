@@ -1,6 +1,7 @@
 // tovra-sfx at a real terminal: one key press answers without Enter and is not
 // echoed; Ctrl-C ends the run, leaving no temporary file and no open line; a
 // stop gives the terminal back to the shell and the run goes on after it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <fstream>
@@ -161,8 +160,7 @@ class Terminal {
         screen_.append(buffer, static_cast<size_t>(n));
         quiet_since = std::chrono::steady_clock::now();
       } else {
-        if (std::chrono::steady_clock::now() - quiet_since > std::chrono::milliseconds(100))
-          return;
+        if (std::chrono::steady_clock::now() - quiet_since > std::chrono::milliseconds(100)) return;
         usleep(5000);
       }
     }

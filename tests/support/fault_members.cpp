@@ -5,25 +5,8 @@
 
 #include <regex>
 
-#include "methods/encoders.h"
 #include "support/bit_writer.h"
 #include "support/dir_state.h"
-
-MemberRecord encoded_member(const std::string& name, int32_t method, const Bytes& stream,
-                            const std::string& content) {
-  MemberRecord m;
-  m.name = name;
-  m.method = method;
-  m.stored = stream;
-  m.content = Bytes(content.begin(), content.end());
-  return m;
-}
-
-MemberRecord sixpack_member(const std::string& name, const std::string& content) {
-  Bytes stream;
-  EXPECT_TRUE(encode_buffer(0, Bytes(content.begin(), content.end()), &stream));
-  return encoded_member(name, 0, stream, content);
-}
 
 MemberRecord zeros_member(const std::string& name, uint32_t size) {
   constexpr uint32_t kLongestCopy = 255;

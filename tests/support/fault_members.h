@@ -8,14 +8,9 @@
 #include <string>
 
 #include "archive/writer.h"
+#include "support/sfx_fixture.h"
 #include "support/temp_dir.h"
 
-// A member of `method` whose stored bytes are `stream` and whose content
-// checksum is that of `content`.
-MemberRecord encoded_member(const std::string& name, int32_t method, const Bytes& stream,
-                            const std::string& content);
-// `content` encoded with method 0.
-MemberRecord sixpack_member(const std::string& name, const std::string& content);
 // Method 3 with P = 8 and L = 8: `size` zero bytes as copies of 255 from the
 // zeroed window, so that a small stream gives a large output and a progress
 // mark for every 1024 bytes or so.

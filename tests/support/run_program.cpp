@@ -98,8 +98,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (signalled) return;
     if (signal_at < 0 && options.signal_after.empty())
       signal_at = started + options.signal_delay_ms;
-    if (signal_at < 0 &&
-        (result.out + result.err).find(options.signal_after) != std::string::npos)
+    if (signal_at < 0 && (result.out + result.err).find(options.signal_after) != std::string::npos)
       signal_at = now_ms() + options.signal_delay_ms;
     if (signal_at >= 0 && now_ms() >= signal_at) {
       kill(pid, options.signal);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "methods/encoders.h"
+
 const std::string kBanner = "TOVRA 0.95:412 SFX self-extracting archive for Linux\n";
 const std::string kExtractYes =
     "Extract the contents of this SFX into the current directory ? [y/N] : Yes\n";
@@ -19,6 +21,22 @@ MemberRecord stored_member(const std::string& name, const std::string& content) 
   m.name = name;
   m.stored = to_bytes(content);
   return m;
+}
+
+MemberRecord encoded_member(const std::string& name, int32_t method, const Bytes& stream,
+                            const std::string& content) {
+  MemberRecord m;
+  m.name = name;
+  m.method = method;
+  m.stored = stream;
+  m.content = to_bytes(content);
+  return m;
+}
+
+MemberRecord sixpack_member(const std::string& name, const std::string& content) {
+  Bytes stream;
+  EXPECT_TRUE(encode_buffer(0, to_bytes(content), &stream));
+  return encoded_member(name, 0, stream, content);
 }
 
 ArchiveLayout plain_archive(const std::vector<MemberRecord>& members, const std::string& comment) {

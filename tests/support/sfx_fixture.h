@@ -22,6 +22,12 @@ Bytes to_bytes(const std::string& text);
 
 // A stored member holding `content`, all checks on.
 MemberRecord stored_member(const std::string& name, const std::string& content);
+// A member of `method` whose stored bytes are `stream` and whose content
+// checksum is that of `content`, all checks on.
+MemberRecord encoded_member(const std::string& name, int32_t method, const Bytes& stream,
+                            const std::string& content);
+// `content` encoded with method 0, all checks on.
+MemberRecord sixpack_member(const std::string& name, const std::string& content);
 // A non-solid archive of `members`, all checks on.
 ArchiveLayout plain_archive(const std::vector<MemberRecord>& members,
                             const std::string& comment = "");

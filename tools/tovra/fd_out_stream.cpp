@@ -1,21 +1,13 @@
 #include "tovra/fd_out_stream.h"
 
 #include <errno.h>
-#include <unistd.h>
+
+#include "common/file_util.h"
 
 namespace {
 
 void write_out(FdOutStream* s, const uint8_t* data, size_t size) {
-  while (size > 0 && s->write_error == 0) {
-    ssize_t n = write(s->fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      s->write_error = n < 0 ? errno : EIO;
-      return;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (s->write_error == 0 && !write_all(s->fd, data, size)) s->write_error = errno;
 }
 
 void fd_drain(OutStream* out) {
