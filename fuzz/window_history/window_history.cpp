@@ -11,6 +11,7 @@
 #include "common/stream.h"
 #include "methods/bit_file.h"
 #include "methods/history/history_decoder.h"
+#include "methods/method_table.h"
 #include "methods/window/window_decoder.h"
 
 namespace {
@@ -32,10 +33,10 @@ bool zero_sized(uint32_t width) { return width >= 16 && width < 32; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const int method = 3 + data[0] % 4;
+  const int method = kMethodWindow + data[0] % 4;
   const uint8_t* stream = data + 1;
   const size_t length = size - 1;
-  const bool window = method == 3 || method == 6;
+  const bool window = method == kMethodWindow || method == kMethodCodedWindow;
   const size_t header = window ? kWindowHeader : kHistoryHeader;
   if (length >= header && big_endian_32(stream) > kMaxCount) return 0;
   MemoryInStream in;
@@ -44,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bit_reader_init(&reader, &in.in);
   MemoryOutStream out;
   memory_out_init(&out, kMaxCount + 1);
-  BitStreamDecoder decode = method == 3   ? window_decode
-                            : method == 4 ? history_decode
-                            : method == 5 ? literal_history_decode
-                                          : coded_window_decode;
+  BitStreamDecoder decode = method == kMethodWindow           ? window_decode
+                            : method == kMethodHistory        ? history_decode
+                            : method == kMethodLiteralHistory ? literal_history_decode
+                                                              : coded_window_decode;
   int16_t status = decode(&kSilent, &reader, &out.out);
   size_t produced = memory_out_size(&out) + out.dropped;
   memory_out_release(&out);
@@ -55,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (widths below 32; method 6: positions of 8 to 15 bits) run out of memory.
   const bool whole = window && length >= header;
   const uint32_t p = whole ? stream[4] : 0, l = whole ? stream[5] : 0;
-  const bool in_range = p < 32 && l < 32 && (method == 3 || (p >= 8 && p <= 15));
-  const bool empty_buffer = zero_sized(p) || zero_sized(l) || (method == 6 && p == 8);
+  const bool in_range = p < 32 && l < 32 && (method == kMethodWindow || (p >= 8 && p <= 15));
+  const bool empty_buffer =
+      zero_sized(p) || zero_sized(l) || (method == kMethodCodedWindow && p == 8);
   const bool out_of_memory = whole && in_range && empty_buffer;
   if ((status == kDecodeRunEnds) != out_of_memory) __builtin_trap();
   if (out_of_memory) {
