@@ -21,42 +21,15 @@
 # archive's member count and a test of it); a difference ends the script with status 1.
 set -euo pipefail
 
-die() { echo "e2e.sh: $*" >&2; exit 1; }
-say() { echo "e2e.sh: $*" >&2; }
-
-usage() { sed -n '2,22s/^# \{0,1\}//p' "$0"; }
-
-keep=0
-runs=${E2E_RUNS:-5}
-out_file=
-scratch_parent=${TMPDIR:-/tmp}
-bin_dir=
-while [ $# -gt 0 ]; do
-  case $1 in
-    --keep) keep=1 ;;
-    --runs) runs=${2:?--runs needs a number}; shift ;;
-    --runs=*) runs=${1#*=} ;;
-    --out) out_file=${2:?--out needs a file}; shift ;;
-    --out=*) out_file=${1#*=} ;;
-    --scratch) scratch_parent=${2:?--scratch needs a directory}; shift ;;
-    --scratch=*) scratch_parent=${1#*=} ;;
-    -h|--help) usage; exit 0 ;;
-    -*) die "unknown option $1 (see --help)" ;;
-    *) [ -z "$bin_dir" ] || die "one BIN_DIR only"; bin_dir=$1 ;;
-  esac
-  shift
-done
-[ -n "$bin_dir" ] || { usage >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs must be a positive number"
+bench_name=e2e.sh
+bench_usage=2,22
+source "$(dirname "$0")/bench_common.sh"
+parse_bench_options "${E2E_RUNS:-5}" "$@"
 scale=${E2E_SCALE:-1}
 seed=${E2E_SEED:-20260101}
 cpu=${E2E_CPU:-0}
-bin_dir=$(cd "$bin_dir" && pwd)
-tovra=$bin_dir/tovra
-[ -x "$tovra" ] || die "no $tovra"
 [ -x "$bin_dir/tovra-sfx" ] || die "no $bin_dir/tovra-sfx"
 [ -n "$out_file" ] || out_file=$(dirname "$bin_dir")/bench/e2e-latest.md
-here=$(cd "$(dirname "$0")" && pwd)
 generator=$here/e2e_payload.py
 for tool in python3 tar zip unzip taskset diff cp nproc lscpu df; do
   command -v "$tool" >/dev/null || die "$tool is missing (tools/scripts/install-deps.sh installs it)"
@@ -78,15 +51,7 @@ esac
 pack_jobs=0
 if "$tovra" pack --help 2>&1 | grep -qE -- '(^|[ ,])(-j|--jobs)([ ,=]|$)'; then pack_jobs=1; fi
 
-mkdir -p "$scratch_parent"
-scratch=$(mktemp -d "$scratch_parent/tovra-e2e.XXXXXX")
-cleanup() {
-  local status=$?
-  if [ "$keep" = 1 ]; then say "scratch directory kept: $scratch"; else rm -rf "$scratch"; fi
-  exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+make_scratch tovra-e2e
 say "scratch $scratch, scale $scale, $runs runs each, page cache $cache, $cores cores"
 
 # ---------------------------------------------------------------- payloads and archives

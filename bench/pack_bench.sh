@@ -20,38 +20,15 @@
 # BIN_DIR/../bench/pack-latest.md); progress goes to standard error.
 set -euo pipefail
 
-die() { echo "pack_bench.sh: $*" >&2; exit 1; }
-say() { echo "pack_bench.sh: $*" >&2; }
-usage() { sed -n '2,21s/^# \{0,1\}//p' "$0"; }
-
-keep=0
-runs=${PACK_RUNS:-5}
-out_file=
-scratch_parent=${TMPDIR:-/tmp}
-bin_dir=
-while [ $# -gt 0 ]; do
-  case $1 in
-    --keep) keep=1 ;;
-    --runs) runs=${2:?--runs needs a number}; shift ;;
-    --out) out_file=${2:?--out needs a file}; shift ;;
-    --scratch) scratch_parent=${2:?--scratch needs a directory}; shift ;;
-    -h|--help) usage; exit 0 ;;
-    -*) die "unknown option $1 (see --help)" ;;
-    *) [ -z "$bin_dir" ] || die "one BIN_DIR only"; bin_dir=$1 ;;
-  esac
-  shift
-done
-[ -n "$bin_dir" ] || { usage >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs must be a positive number"
+bench_name=pack_bench.sh
+bench_usage=2,21
+source "$(dirname "$0")/bench_common.sh"
+parse_bench_options "${PACK_RUNS:-5}" "$@"
 count=${PACK_COUNT:-200}
 size=${PACK_SIZE:-1048576}
 seed=${PACK_SEED:-20260101}
 cores_list=${PACK_CORES:-1 2 4 8}
-bin_dir=$(cd "$bin_dir" && pwd)
-tovra=$bin_dir/tovra
-[ -x "$tovra" ] || die "no $tovra"
 [ -n "$out_file" ] || out_file=$(dirname "$bin_dir")/bench/pack-latest.md
-here=$(cd "$(dirname "$0")" && pwd)
 for tool in python3 tar taskset cmp nproc lscpu; do
   command -v "$tool" >/dev/null || die "$tool is missing"
 done
@@ -63,15 +40,7 @@ for n in $cores_list; do
 done
 [ "${cores[0]:-}" = 1 ] || die "PACK_CORES must begin with 1 (the reference)"
 
-mkdir -p "$scratch_parent"
-scratch=$(mktemp -d "$scratch_parent/tovra-pack-bench.XXXXXX")
-cleanup() {
-  local status=$?
-  if [ "$keep" = 1 ]; then say "scratch directory kept: $scratch"; else rm -rf "$scratch"; fi
-  exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+make_scratch tovra-pack-bench
 
 say "generating $count members of $size bytes"
 PYTHONPATH=$here python3 - "$scratch/payload" "$count" "$size" "$seed" <<'EOF'

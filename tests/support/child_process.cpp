@@ -10,8 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
+
+#include "support/spawn.h"
 
 namespace {
 
@@ -31,37 +32,20 @@ int remaining_ms(Clock::time_point deadline) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& directory,
                            const ChildOptions& options) {
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
-    throw std::runtime_error("pipe failed");
-  if (options.small_output_pipe) fcntl(out_pipe[0], F_SETPIPE_SZ, kSmallPipe);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      close(fd);
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    // The test ignores SIGPIPE for itself; the child starts as from a shell.
-    signal(SIGPIPE, SIG_DFL);
+  SpawnedChild child = spawn_child(program, {}, directory, ChildGroup::kOwnGroup, [&options] {
+    // The child's end is standard output now; the pipe is one page before it writes.
+    if (options.small_output_pipe) fcntl(1, F_SETPIPE_SZ, kSmallPipe);
     for (int s : options.ignored_signals) signal(s, SIG_IGN);
     if (options.file_size_limit != RLIM_INFINITY) {
       rlimit limit = {options.file_size_limit, options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
     for (int fd : options.closed_descriptors) close(fd);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  in_ = in_pipe[1];
-  out_fd_ = out_pipe[0];
-  err_fd_ = err_pipe[0];
+  });
+  pid_ = child.pid;
+  in_ = child.in;
+  out_fd_ = child.out;
+  err_fd_ = child.err;
   // A closed output of the child must not end the test.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -69,11 +53,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& direct
 ChildProcess::~ChildProcess() {
   for (int fd : {in_, out_fd_, err_fd_})
     if (fd >= 0) close(fd);
-  if (pid_ > 0 && !reaped_) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0 && !reaped_) kill_child(pid_);
 }
 
 void ChildProcess::type(const std::string& keys) {
@@ -139,9 +119,7 @@ ProgramResult ChildProcess::finish(int seconds) {
   while (waitpid(pid_, &status, WNOHANG) == 0) {
     if (expired(deadline)) {
       result.timed_out = true;
-      kill(-pid_, SIGKILL);
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      kill_child(pid_, &status);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

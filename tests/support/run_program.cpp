@@ -13,7 +13,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+
+#include "support/spawn.h"
 
 namespace {
 
@@ -40,21 +41,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   const int deadline_seconds = options.deadline_seconds;
   const int64_t started = now_ms();
   const int64_t deadline = started + int64_t{deadline_seconds} * 1000;
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
-    throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // A session of its own: no controlling terminal, and a group that a kill
-    // at the deadline reaches whole.
-    setsid();
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      close(fd);
-    if (chdir(directory.c_str()) != 0) _exit(127);
+  SpawnedChild child = spawn_child(program, args, directory, ChildGroup::kOwnSession, [&options] {
     for (const std::string& setting : options.environment) putenv(strdup(setting.c_str()));
     auto limit = [](int resource, long long bytes) {
       if (bytes < 0) return;
@@ -63,28 +50,19 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     };
     limit(RLIMIT_FSIZE, options.file_size_limit);
     limit(RLIMIT_AS, options.address_space_limit);
-    signal(SIGPIPE, SIG_DFL);
     if (options.discard_output) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       close(null);
     }
     for (int fd : options.closed) close(fd);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  });
+  const pid_t pid = child.pid;
   signal(SIGPIPE, SIG_IGN);
 
   ProgramResult result;
   size_t written = 0;
-  int in_fd = in_pipe[1];
+  int in_fd = child.in;
   if (input.empty()) {
     close(in_fd);
     in_fd = -1;
@@ -116,11 +94,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     int n = 0;
     int out_at = -1, err_at = -1, in_at = -1;
     if (out_open) {
-      fds[n] = {out_pipe[0], POLLIN, 0};
+      fds[n] = {child.out, POLLIN, 0};
       out_at = n++;
     }
     if (err_open) {
-      fds[n] = {err_pipe[0], POLLIN, 0};
+      fds[n] = {child.err, POLLIN, 0};
       err_at = n++;
     }
     if (in_fd >= 0) {
@@ -142,8 +120,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       else
         into->append(buffer, static_cast<size_t>(got));
     };
-    drain(out_at, out_pipe[0], &result.out, &out_open);
-    drain(err_at, err_pipe[0], &result.err, &err_open);
+    drain(out_at, child.out, &result.out, &out_open);
+    drain(err_at, child.err, &result.err, &err_open);
     if (in_at >= 0 && fds[in_at].revents != 0) {
       ssize_t put = write(in_fd, input.data() + written, input.size() - written);
       if (put > 0) written += static_cast<size_t>(put);
@@ -154,8 +132,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     }
   }
   if (in_fd >= 0) close(in_fd);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
+  close(child.out);
+  close(child.err);
   int status = 0;
   // Both pipes closed does not mean the child is done: it keeps the deadline too.
   while (!result.timed_out && waitpid(pid, &status, WNOHANG) == 0) {
@@ -167,9 +145,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     usleep(1000);
   }
   if (result.timed_out) {
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    kill_child(pid, &status);
     result.status = -1;
     result.err +=
         "run_program: " + program + " killed after " + std::to_string(deadline_seconds) + " s\n";
