@@ -74,3 +74,20 @@ InStream* open_source(const FileEnv* env, const char* path, bool update, int64_t
 void close_source(const FileEnv* env, InStream* in);
 OutStream* open_destination(const FileEnv* env, const char* path);
 void close_destination(const FileEnv* env, const char* path, OutStream* out);
+
+// How a file entry opens its source.
+struct EntrySource {
+  bool update;  // as "r+b": a source that cannot be written is refused
+  bool sized;   // the core is given the source's size (else -1)
+};
+// A file entry's decoding step between its open source and destination;
+// `context` is what the entry handed on.
+using EntryCore = int16_t (*)(const void* context, const Console* console, InStream* in,
+                              int64_t source_size, OutStream* out);
+// Opens the source, then creates or empties the destination, runs `core`
+// between them and closes both. A source that does not open: "Error: file %s
+// cannot be opened for read\n", 1, the destination untouched. A destination that
+// does not open: "Error: file %s cannot be opened for write\n", 1. Otherwise
+// the result of `core`; the destination keeps whatever it wrote.
+int16_t run_file_entry(const FileEnv* env, const char* source, const char* destination,
+                       EntrySource opening, EntryCore core, const void* context);
