@@ -246,7 +246,6 @@ Outcome extract_compressed(RunContext* run, MemberDataStream* data, const Member
     if (fd == t->fd) {
       t->ready = true;
       t->size = m.stored_size;
-      t->in_copy_buffer = static_cast<size_t>(m.stored_size) <= kCopyBufferSize;
     }
     run->destination.whole = false;
     int16_t decoded = decode_file(&run->file_env, m.method_number(), member_temp, output);

@@ -22,7 +22,7 @@ InStream* env_open_source(void* owner, const char* path, bool update, int64_t* s
   if (temp->ready && strcmp(path, temp->name) == 0) {
     // The member just copied, as every open of it by name would read it.
     if (size != nullptr) *size = temp->size;
-    if (temp->in_copy_buffer) {
+    if (static_cast<size_t>(temp->size) <= kCopyBufferSize) {
       memory_in_init(&source->memory, run->buffers.copy, static_cast<size_t>(temp->size));
       return &source->memory.in;
     }
