@@ -10,8 +10,8 @@ OutStream* open_destination(const FileEnv* env, const char* path) {
   return env->open_destination(env->owner, path);
 }
 
-void close_destination(const FileEnv* env, const char* path, OutStream* out) {
-  env->close_destination(env->owner, path, out);
+bool close_destination(const FileEnv* env, const char* path, OutStream* out) {
+  return env->close_destination(env->owner, path, out);
 }
 
 int16_t run_file_entry(const FileEnv* env, const char* source, const char* destination,
