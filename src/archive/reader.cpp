@@ -98,27 +98,16 @@ void member_data_init(MemberDataStream* stream, LibraryWalk* walk, int64_t store
 
 bool library_member_end(MemberDataStream* stream) {
   LibraryWalk* walk = stream->walk;
-  int64_t left = stream->left;
+  bool moved = true;
+  if (walk->size < 0) {
+    // A stream decoded as it is walked: read on, counting what arrives.
+    while (member_refill(&stream->in)) continue;
+  } else if (stream->left > 0) {
+    // A library of known length: what lies past its end is missing.
+    if (walk->position + stream->left > walk->size) stream->cut_short = true;
+    moved = library_pass_over(walk, stream->left);
+  }
   stream->left = 0;
   stream->in.next = stream->in.end;
-  if (left == 0) return true;
-  if (walk->size >= 0) {
-    // A library of known length: what lies past its end is missing.
-    if (walk->position + left > walk->size) stream->cut_short = true;
-    return library_pass_over(walk, left);
-  }
-  // A stream decoded as it is walked: read on, counting what arrives.
-  InStream* in = walk->in;
-  while (left > 0) {
-    if (in->next == in->end && !in->refill(in)) {
-      stream->cut_short = true;
-      return true;
-    }
-    int64_t have = in->end - in->next;
-    int64_t n = have < left ? have : left;
-    in->next += n;
-    left -= n;
-    walk->position += n;
-  }
-  return true;
+  return moved;
 }

@@ -1,7 +1,6 @@
 #include "common/console.h"
 
 #include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,20 +8,11 @@
 
 namespace {
 
-void stdio_write(void*, int stream, const char* text, size_t length) {
-  fwrite(text, 1, length, stream == 2 ? stderr : stdout);
-}
-void stdio_flush(void*) { fflush(stdout); }
-
 void silent_write(void*, int, const char*, size_t) {}
 void silent_flush(void*) {}
 void silent_progress(void*, int32_t, int32_t) {}
 
 }  // namespace
-
-Console stdio_console() {
-  return Console{stdio_write, stdio_flush, nullptr, nullptr, nullptr, nullptr};
-}
 
 Console silent_console() {
   return Console{silent_write, silent_flush, nullptr, silent_progress, nullptr, nullptr};

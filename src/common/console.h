@@ -21,8 +21,6 @@ struct Console {
   void (*prepare_key)(void* context);
 };
 
-// Standard output and standard error through stdio; no keys.
-Console stdio_console();
 // Drops everything.
 Console silent_console();
 

@@ -11,14 +11,6 @@ int64_t stream_size(FILE* file) {
   return static_cast<int64_t>(size);
 }
 
-int64_t file_size(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return 0;
-  int64_t size = stream_size(file);
-  fclose(file);
-  return size < 0 ? 0 : size;
-}
-
 bool write_all(int fd, const uint8_t* data, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, data, count);

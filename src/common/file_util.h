@@ -7,8 +7,6 @@
 
 // Size of an open file in bytes; its position is kept. -1 when it cannot be told.
 int64_t stream_size(FILE* file);
-// Size of the file at `path`; 0 when it cannot be opened.
-int64_t file_size(const char* path);
 // Writes all `count` bytes to the descriptor, a short write continued; false
 // (errno set) when a write fails.
 bool write_all(int fd, const uint8_t* data, size_t count);

@@ -48,8 +48,9 @@ int open_destination(RunContext* run, const char* path);
 // A rename that never replaces what stands at `to` (false, errno EEXIST then).
 bool rename_no_replace(const char* from, const char* to);
 
-// A write, flush or close of `path` failed: the first such failure is kept
-// for the walk to report.
+// A write, flush or close of `path` failed with `error` (0, a failure that
+// set no errno, counts as an I/O error): the first such failure is kept for
+// the walk to report.
 void note_write_failure(RunContext* run, const char* path, int error);
 // Forgets the kept failure, before the next member or decode.
 void clear_write_failure(RunContext* run);

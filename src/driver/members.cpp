@@ -35,9 +35,6 @@ bool pass_over(RunContext* run, LibraryWalk* walk, int32_t size) {
   return false;
 }
 
-// The reason of a failed write (a failure that set none counts as an I/O error).
-int failure_errno() { return errno != 0 ? errno : EIO; }
-
 // --- The member temp ---
 
 // Closes the member temp kept open and removes it.
@@ -133,7 +130,7 @@ bool write_copied(RunContext* run, CopyTarget* target, size_t count) {
     checksum_add(&target->sum, data, count);
     return true;
   }
-  note_write_failure(run, target->path, failure_errno());
+  note_write_failure(run, target->path, errno);
   target->write_failed = true;
   return false;
 }
@@ -179,7 +176,7 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, int fd, const 
   checksum_start(&target.sum);
   int16_t failures = copy_blocks(run, data, &target, member.stored_size);
   if (fd != run->member_temp.fd && close(fd) != 0 && !target.write_failed) {
-    note_write_failure(run, path, failure_errno());
+    note_write_failure(run, path, errno);
     target.write_failed = true;
   }
   // No checksum is worth taking after a failed write.
@@ -246,7 +243,6 @@ Outcome extract_compressed(RunContext* run, MemberDataStream* data, const Member
     if (fd == t->fd) {
       t->ready = true;
       t->size = m.stored_size;
-      t->in_copy_buffer = static_cast<size_t>(m.stored_size) <= kCopyBufferSize;
     }
     run->destination.whole = false;
     int16_t decoded = decode_file(&run->file_env, m.method_number(), member_temp, output);

@@ -94,7 +94,6 @@ int16_t run_sfx(RunContext* run, const char* executable) {
 
 int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) {
   const Console* console = &run->console;
-  int64_t size = file_size(executable);
   char body_temp[kTempNameSize];
   if (!take_temp_name(run, body_temp)) body_temp[0] = '\0';
 
@@ -106,6 +105,9 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
     report_open_failure(console, executable, 1);
     return 1;
   }
+  // A size that cannot be told leaves nothing to search.
+  int64_t size = stream_size(self);
+  if (size < 0) size = 0;
   struct stat info;
   if (fstat(fileno(self), &info) == 0) {
     // Never moved aside nor written: a member named like it fails to open.
@@ -124,7 +126,7 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
     return 1;
   }
   uint8_t header[kArchiveHeaderSize];
-  if (check_archive_header(run, executable, header, offset) != 0) {
+  if (check_archive_header(run, executable, header, offset, size) != 0) {
     report_error(console, "This SFX does not have a valid file!!");
     return 1;
   }
@@ -150,14 +152,15 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
   return extract_members(run, library_temp, "*.*", "");
 }
 
-int16_t check_archive_header(RunContext* run, const char* path, uint8_t* header, int64_t offset) {
+int16_t check_archive_header(RunContext* run, const char* path, uint8_t* header, int64_t offset,
+                             int64_t size) {
   const Console* console = &run->console;
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
     report_open_failure(console, path, 1);
     return 1;
   }
-  ByteSource source = stdio_byte_source(file, stream_size(file));
+  ByteSource source = stdio_byte_source(file, size);
   HeaderCheck check = read_archive_header(&source, offset, header);
   fclose(file);
   if (check == HeaderCheck::kNotArchive) {

@@ -114,9 +114,9 @@ struct MemberTemp {
   dev_t device;
   ino_t inode;
   // The member now in it, written whole: a decoder's source of that name is
-  // read from here, from the copy buffer when it held all of it.
+  // read from here, from the copy buffer when it held all of it (a size of at
+  // most kCopyBufferSize).
   bool ready;
-  bool in_copy_buffer;
   int64_t size;
 };
 

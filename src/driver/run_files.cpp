@@ -22,7 +22,7 @@ InStream* env_open_source(void* owner, const char* path, bool update, int64_t* s
   if (temp->ready && strcmp(path, temp->name) == 0) {
     // The member just copied, as every open of it by name would read it.
     if (size != nullptr) *size = temp->size;
-    if (temp->in_copy_buffer) {
+    if (static_cast<size_t>(temp->size) <= kCopyBufferSize) {
       memory_in_init(&source->memory, run->buffers.copy, static_cast<size_t>(temp->size));
       return &source->memory.in;
     }
@@ -86,7 +86,7 @@ OutStream* env_open_destination(void* owner, const char* path) {
   return &d->out;
 }
 
-void env_close_destination(void* owner, const char* path, OutStream* out) {
+bool env_close_destination(void* owner, const char* path, OutStream* out) {
   RunContext* run = run_of(owner);
   RunDestination* d = &run->destination;
   destination_drain(out);
@@ -99,11 +99,12 @@ void env_close_destination(void* owner, const char* path, OutStream* out) {
   d->fd = -1;
   if (!written) {
     note_write_failure(run, path, error);
-    return;
+    return false;
   }
   size_t n = strlen(path);
   d->whole = n < sizeof d->path;
   if (d->whole) memcpy(d->path, path, n + 1);
+  return true;
 }
 
 void* env_scratch(void* owner, int slot, size_t size) {
@@ -120,9 +121,6 @@ bool env_create_temp_file(void* owner, char name[kTempNameSize]) {
   return create_temp_file(run_of(owner), name);
 }
 void env_remove_temp(void* owner, const char* name) { cleanup_remove_temp(run_of(owner), name); }
-void env_write_failed(void* owner, const char* path, int error) {
-  note_write_failure(run_of(owner), path, error);
-}
 
 }  // namespace
 
@@ -133,15 +131,9 @@ void run_context_init(RunContext* run, const Console& console) {
   reset_options(run);
   run->destination.fd = -1;
   run->member_temp.fd = -1;
-  run->file_env = FileEnv{&run->console,
-                          env_open_source,
-                          env_close_source,
-                          env_open_destination,
-                          env_close_destination,
-                          env_scratch,
-                          env_take_temp_name,
-                          env_create_temp_file,
-                          env_remove_temp,
-                          env_write_failed,
-                          run};
+  run->file_env = FileEnv{&run->console,         env_open_source,
+                          env_close_source,      env_open_destination,
+                          env_close_destination, env_scratch,
+                          env_take_temp_name,    env_create_temp_file,
+                          env_remove_temp,       run};
 }

@@ -1,7 +1,5 @@
 #include "methods/analyze.h"
 
-#include <errno.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "methods/method_table.h"
@@ -15,15 +13,12 @@ int16_t word_method(const unsigned char word[kMethodWordSize]) {
   return static_cast<int16_t>(word[0] | (word[1] << 8));
 }
 
-// Copies the rest of `source` into the temporary `target`, as the source
-// hands it out; false (errno set) when a write fails.
-bool copy_rest(InStream* source, FILE* target) {
+// Copies the rest of `source` into `target`, as the source hands it out.
+void copy_rest(InStream* source, OutStream* target) {
   while (source->next != source->end || source->refill(source)) {
-    size_t n = static_cast<size_t>(source->end - source->next);
-    if (fwrite(source->next, 1, n, target) != n) return false;
+    stream_write(target, source->next, static_cast<size_t>(source->end - source->next));
     source->next = source->end;
   }
-  return true;
 }
 
 }  // namespace
@@ -52,20 +47,13 @@ int16_t unwrap_analyze_file(const FileEnv* env, const char* source, const char* 
     close_source(env, in);
     return kDecodeFailed;
   }
-  FILE* out = fopen(temp, "wb");
+  // A temp that cannot be opened fails silently; one not written whole (the
+  // env reports why) is not decoded.
+  OutStream* out = open_destination(env, temp);
   bool written = false;
   if (out != nullptr) {
-    written = copy_rest(in, out);
-    int error = errno;
-    if (fflush(out) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-    if (fclose(out) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-    if (!written) env->write_failed(env->owner, temp, error);
+    copy_rest(in, out);
+    written = close_destination(env, temp, out);
   }
   close_source(env, in);
   int16_t result = written ? dispatch(env, method, temp, destination) : kDecodeFailed;

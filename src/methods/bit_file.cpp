@@ -93,25 +93,22 @@ void close_bit_file(BitFile* file) {
   free(file);
 }
 
-int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
-                        BitStreamDecoder decode) {
-  InStream* in = open_source(env, source, false, nullptr);
-  if (in == nullptr) {
-    report_decoder_open_failure(env->console, source, 1);
-    return kDecodeFailed;
-  }
-  OutStream* out = open_destination(env, destination);
-  if (out == nullptr) {
-    report_decoder_open_failure(env->console, destination, 0);
-    close_source(env, in);
-    return kDecodeFailed;
-  }
+namespace {
+
+// `context` is the BitStreamDecoder.
+int16_t bit_file_core(const void* context, const Console* console, InStream* in, int64_t,
+                      OutStream* out) {
   BitReader reader;
   bit_reader_init(&reader, in);
-  int16_t status = decode(env->console, &reader, out);
-  close_destination(env, destination, out);
-  close_source(env, in);
-  return status;
+  return (*static_cast<const BitStreamDecoder*>(context))(console, &reader, out);
+}
+
+}  // namespace
+
+int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
+                        BitStreamDecoder decode) {
+  return run_file_entry(env, source, destination, EntrySource{false, false}, bit_file_core,
+                        &decode);
 }
 
 int16_t decode_bit_stream(const Console* console, InStream* in, OutStream* out,

@@ -92,12 +92,8 @@ constexpr uint32_t kWidthLimit = 32;
 // A decoder core of methods 3 to 6 over a bit reader: a status of decode.h.
 using BitStreamDecoder = int16_t (*)(const Console* console, BitReader* in, OutStream* out);
 
-// The entry shape of methods 3 to 6: opens the source through the env ("rb")
-// and creates or empties the destination, runs `decode` between them and closes
-// both. A source that does not open: "Error: file %s cannot be opened for
-// read\n", 1, the destination untouched. A destination that does not open:
-// "Error: file %s cannot be opened for write\n", 1. Otherwise the result of
-// `decode`; the destination keeps whatever it wrote.
+// The entry shape of methods 3 to 6: run_file_entry (decode.h) with the source
+// opened "rb" and `decode` over a bit reader of it.
 int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
                         BitStreamDecoder decode);
 // The same core over any input.

@@ -28,9 +28,8 @@ using StreamDecoder = int16_t (*)(const Console* console, InStream* in, int64_t 
 constexpr int kTempNameSize = 16;
 
 // What the file entries need of the program that runs them: its console, how
-// a source and a destination are opened, buffers kept from call to call,
-// temporary files for the ANALYZE wrapper, and where a failed write is
-// reported.
+// a source and a destination are opened, buffers kept from call to call, and
+// temporary files for the ANALYZE wrapper.
 struct FileEnv {
   const Console* console;
   // Opens `path` to be read, as fopen does with "rb", or with "r+b" when
@@ -42,9 +41,9 @@ struct FileEnv {
   // Creates or empties `path` for writing, as fopen "wb" does; nullptr when it
   // cannot (errno set). One destination is open at a time.
   OutStream* (*open_destination)(void* owner, const char* path);
-  // Hands on what `out` still holds and closes the file; a failed write, flush
-  // or close goes to write_failed.
-  void (*close_destination)(void* owner, const char* path, OutStream* out);
+  // Hands on what `out` still holds and closes the file. A failed write or
+  // close is the owner's to report; false then.
+  bool (*close_destination)(void* owner, const char* path, OutStream* out);
   // A buffer of at least `size` bytes that the owner keeps for the decoder's
   // use from call to call, one per `slot` (kScratch...), or nullptr: the
   // decoder then allocates its own. It holds zeros the first time, then what
@@ -57,8 +56,6 @@ struct FileEnv {
   bool (*create_temp_file)(void* owner, char name[kTempNameSize]);
   // Removes a temporary file that the run holds.
   void (*remove_temp)(void* owner, const char* name);
-  // A write, flush or close of `path` failed with `error` (an errno value).
-  void (*write_failed)(void* owner, const char* path, int error);
   void* owner;
 };
 
@@ -73,4 +70,21 @@ using FileDecoder = int16_t (*)(const FileEnv* env, const char* source, const ch
 InStream* open_source(const FileEnv* env, const char* path, bool update, int64_t* size);
 void close_source(const FileEnv* env, InStream* in);
 OutStream* open_destination(const FileEnv* env, const char* path);
-void close_destination(const FileEnv* env, const char* path, OutStream* out);
+bool close_destination(const FileEnv* env, const char* path, OutStream* out);
+
+// How a file entry opens its source.
+struct EntrySource {
+  bool update;  // as "r+b": a source that cannot be written is refused
+  bool sized;   // the core is given the source's size (else -1)
+};
+// A file entry's decoding step between its open source and destination;
+// `context` is what the entry handed on.
+using EntryCore = int16_t (*)(const void* context, const Console* console, InStream* in,
+                              int64_t source_size, OutStream* out);
+// Opens the source, then creates or empties the destination, runs `core`
+// between them and closes both. A source that does not open: "Error: file %s
+// cannot be opened for read\n", 1, the destination untouched. A destination that
+// does not open: "Error: file %s cannot be opened for write\n", 1. Otherwise
+// the result of `core`; the destination keeps whatever it wrote.
+int16_t run_file_entry(const FileEnv* env, const char* source, const char* destination,
+                       EntrySource opening, EntryCore core, const void* context);

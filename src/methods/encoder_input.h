@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "common/stream.h"
 
 // The input of an encoder: a stream read from its first byte. An encoder that
@@ -28,3 +30,9 @@ struct MemoryEncoderInput {
   size_t size;
 };
 void memory_encoder_input_init(MemoryEncoderInput* source, const uint8_t* data, size_t size);
+
+// Encodes all of `input` with `encode` into `output`, which is replaced only
+// when the whole stream was kept. False when the encoder fails or memory runs
+// out.
+bool encode_vector(StreamEncoder encode, const std::vector<uint8_t>& input,
+                   std::vector<uint8_t>* output);

@@ -26,13 +26,5 @@ StreamEncoder find_encoder(int16_t method) {
 bool encode_buffer(int16_t method, const std::vector<uint8_t>& input,
                    std::vector<uint8_t>* output) {
   StreamEncoder encode = find_encoder(method);
-  if (encode == nullptr) return false;
-  MemoryEncoderInput source;
-  memory_encoder_input_init(&source, input.data(), input.size());
-  MemoryOutStream out;
-  memory_out_init(&out, SIZE_MAX);
-  bool ok = encode(&source.input, &out.out) && !out.in_scratch && out.dropped == 0;
-  if (ok) output->assign(out.data, out.data + memory_out_size(&out));
-  memory_out_release(&out);
-  return ok;
+  return encode != nullptr && encode_vector(encode, input, output);
 }

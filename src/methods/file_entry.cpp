@@ -10,6 +10,26 @@ OutStream* open_destination(const FileEnv* env, const char* path) {
   return env->open_destination(env->owner, path);
 }
 
-void close_destination(const FileEnv* env, const char* path, OutStream* out) {
-  env->close_destination(env->owner, path, out);
+bool close_destination(const FileEnv* env, const char* path, OutStream* out) {
+  return env->close_destination(env->owner, path, out);
+}
+
+int16_t run_file_entry(const FileEnv* env, const char* source, const char* destination,
+                       EntrySource opening, EntryCore core, const void* context) {
+  int64_t size = -1;
+  InStream* in = open_source(env, source, opening.update, opening.sized ? &size : nullptr);
+  if (in == nullptr) {
+    report_decoder_open_failure(env->console, source, 1);
+    return kDecodeFailed;
+  }
+  OutStream* out = open_destination(env, destination);
+  if (out == nullptr) {
+    report_decoder_open_failure(env->console, destination, 0);
+    close_source(env, in);
+    return kDecodeFailed;
+  }
+  int16_t status = core(context, env->console, in, size, out);
+  close_destination(env, destination, out);
+  close_source(env, in);
+  return status;
 }

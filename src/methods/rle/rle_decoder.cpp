@@ -159,26 +159,17 @@ int16_t decode_tokens(const Console* console, InStream* in, OutStream* out, uint
   }
 }
 
+// `context` is the StreamDecoder.
+int16_t rle_file_core(const void* context, const Console* console, InStream* in,
+                      int64_t source_size, OutStream* out) {
+  return (*static_cast<const StreamDecoder*>(context))(console, in, source_size, out);
+}
+
 int16_t decode_rle_file(const FileEnv* env, const char* source, const char* destination,
                         StreamDecoder decode) {
   // Opened for update although it is only read: a source that cannot be
-  // written (a read-only file) is refused.
-  int64_t size = -1;
-  InStream* in = open_source(env, source, true, &size);
-  if (in == nullptr) {
-    report_decoder_open_failure(env->console, source, 1);
-    return kDecodeFailed;
-  }
-  OutStream* out = open_destination(env, destination);
-  if (out == nullptr) {
-    report_decoder_open_failure(env->console, destination, 0);
-    close_source(env, in);
-    return kDecodeFailed;
-  }
-  int16_t status = decode(env->console, in, size, out);
-  close_destination(env, destination, out);
-  close_source(env, in);
-  return status;
+  // written (a read-only file) is refused. Its size is the progress total.
+  return run_file_entry(env, source, destination, EntrySource{true, true}, rle_file_core, &decode);
 }
 
 }  // namespace

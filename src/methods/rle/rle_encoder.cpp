@@ -66,17 +66,6 @@ void put_stretch(const Code& code, uint8_t value, uint64_t length, OutStream* ou
   }
 }
 
-void vector_out(const std::vector<uint8_t>& input, std::vector<uint8_t>* output,
-                bool (*encode)(EncoderInput*, OutStream*)) {
-  MemoryEncoderInput source;
-  memory_encoder_input_init(&source, input.data(), input.size());
-  MemoryOutStream out;
-  memory_out_init(&out, SIZE_MAX);
-  encode(&source.input, &out.out);
-  output->assign(out.data, out.data + memory_out_size(&out));
-  memory_out_release(&out);
-}
-
 }  // namespace
 
 bool zero_escape_rle_encode(EncoderInput* input, OutStream* out) {
@@ -111,8 +100,7 @@ bool escape_byte_rle_encode(EncoderInput* input, OutStream* out) {
 }
 
 bool encode_zero_escape_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
-  vector_out(input, output, zero_escape_rle_encode);
-  return true;
+  return encode_vector(zero_escape_rle_encode, input, output);
 }
 
 uint8_t choose_rle_escape(const std::vector<uint8_t>& input) {
@@ -123,6 +111,5 @@ uint8_t choose_rle_escape(const std::vector<uint8_t>& input) {
 }
 
 bool encode_escape_byte_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
-  vector_out(input, output, escape_byte_rle_encode);
-  return true;
+  return encode_vector(escape_byte_rle_encode, input, output);
 }

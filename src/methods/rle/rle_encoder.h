@@ -24,7 +24,7 @@ bool escape_byte_rle_encode(EncoderInput* input, OutStream* out);
 uint8_t choose_rle_escape_stream(InStream* in, bool* empty);
 
 // The same in memory (tests, benchmarks, fuzzers). The encoders replace what
-// `output` held and always return true.
+// `output` held; false (`output` unchanged) only when memory runs out.
 bool encode_zero_escape_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output);
 uint8_t choose_rle_escape(const std::vector<uint8_t>& input);
 bool encode_escape_byte_rle(const std::vector<uint8_t>& input, std::vector<uint8_t>* output);

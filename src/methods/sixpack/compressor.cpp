@@ -591,17 +591,5 @@ bool sixpack_encode_stream(EncoderInput* input, OutStream* out) {
 }
 
 bool compress_sixpack_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
-  SixpackModel model;
-  if (!sixpack_model_allocate(&model, false)) return false;
-  MemoryInStream in;
-  memory_in_init(&in, input.data(), input.size());
-  MemoryOutStream out;
-  memory_out_init(&out, SIZE_MAX);
-  Console silent = silent_console();
-  int16_t status = compress_sixpack_stream(&silent, &in.in, &out.out, &model);
-  sixpack_model_release(&model);
-  bool ok = status == 0 && out.dropped == 0;
-  if (ok) output->assign(out.data, out.data + memory_out_size(&out));
-  memory_out_release(&out);
-  return ok;
+  return encode_vector(sixpack_encode_stream, input, output);
 }

@@ -10,11 +10,6 @@
 
 namespace {
 
-// The ring is kept unrolled: ring_size bytes of history (zero before the first
-// output byte) followed by room for new output. Copies then never wrap, and
-// new output leaves in blocks; when the room is used up, the last ring_size
-// bytes slide back to the front.
-constexpr int kOutputRoom = 40960;
 // A copy writes whole 8-byte words, up to 64 bytes past the position.
 constexpr int kCopySlack = kSixpackMaxCopy;
 
@@ -198,13 +193,6 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
-size_t sixpack_ring_bytes() {
-  size_t gaps = 0;
-  for (int r = 0; r < kSixpackRanges; ++r) gaps += size_t{1} << range_bits[r];
-  // As init_sixpack_model sets ring_size: the largest gap plus the longest copy.
-  return gaps - 1 + kSixpackMaxCopy + kOutputRoom;
-}
-
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                               SixpackModel* model) {
   init_sixpack_model(model);
@@ -216,7 +204,7 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
   const int ring_size = model->ring_size;
   uint8_t* ring = kept_ring;
   if (ring == nullptr) {
-    ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kOutputRoom, 1));
+    ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kSixpackOutputRoom, 1));
     if (ring == nullptr) {
       report_out_of_memory(console);
       return kSixpackOutOfMemory;
@@ -228,7 +216,7 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
   SixpackBitReader reader;
   sixpack_reader_init(&reader, in);
 
-  uint8_t* const slide_at = ring + ring_size + kOutputRoom - kCopySlack;
+  uint8_t* const slide_at = ring + ring_size + kSixpackOutputRoom - kCopySlack;
   uint8_t* pos = ring + ring_size;  // next output byte
   uint8_t* unsent = pos;            // first byte not yet handed to `out`
   int16_t status = kSixpackComplete;
@@ -323,7 +311,8 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
     OutStream* out = open_destination(env, destination);
     if (out != nullptr) {
       uint8_t* ring = static_cast<uint8_t*>(
-          env->scratch(env->owner, kScratchSixpackRing, sixpack_ring_bytes()));
+          env->scratch(env->owner, kScratchSixpackRing,
+                       static_cast<size_t>(model.ring_size) + kSixpackOutputRoom));
       expanded = expand_sixpack_with_ring(env->console, in, out, &model, ring);
       close_destination(env, destination, out);
     }

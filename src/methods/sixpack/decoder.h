@@ -76,12 +76,16 @@ constexpr int16_t kSixpackCutShort = 2;     // the input ended before the end sy
 // line.
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
                               SixpackModel* model);
+// The decoder's ring is kept unrolled: ring_size bytes of history (zero before
+// the first output byte) followed by this room for new output. Copies then
+// never wrap, and new output leaves in blocks; when the room is used up, the
+// last ring_size bytes slide back to the front.
+constexpr int kSixpackOutputRoom = 40960;
 // The same with `model` as init_sixpack_model or copy_initial_sixpack_model
-// leaves it, in a ring of the caller's of sixpack_ring_bytes() bytes (any
-// contents); nullptr: the ring is allocated here.
+// leaves it, in a ring of the caller's of model->ring_size + kSixpackOutputRoom
+// bytes (any contents); nullptr: the ring is allocated here.
 int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
                                  SixpackModel* model, uint8_t* ring);
-size_t sixpack_ring_bytes();
 
 // The method-0 core in the shape of the method table: the model allocated
 // here. 0 success; 1 out of memory (reported); a stream cut short prints
