@@ -68,7 +68,10 @@ TEST_F(CliRead, FatalDecoderConditionsFailOneMemberAndLeaveNothing) {
        {cut_sixpack_member("b.txt", text_of(300, "beta")), huge_window_member("b.txt")}) {
     SCOPED_TRACE(bad.method);
     std::string sfx = archive({sixpack_member("a.txt", a), bad, sixpack_member("c.txt", c)});
-    ProgramResult test = cli({"test", sfx}, options);
+    // On standard input the archive is spooled into TMPDIR first.
+    ProgramOptions piped = options;
+    piped.input = programs_.read("test.sfx");
+    ProgramResult test = cli({"test", "-"}, piped);
     EXPECT_EQ(test.status, 1);
     std::string reason = bad.method == kMethodSixpack ? "UNEXPECTED END OF FILE" : "Out of memory";
     EXPECT_EQ(test.out, "ok     a.txt\nFAILED b.txt: damaged stream: " + reason +
