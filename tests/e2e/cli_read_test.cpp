@@ -155,6 +155,7 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
     EXPECT_EQ(cli({"test", path}).status, 0);
     EXPECT_EQ(cli({"extract", "-o", path}).status, 0);
     EXPECT_EQ(work_.read("a.txt"), "old file\n");
+    remove(work_.path("a.txt").c_str());
   }
 }
 
