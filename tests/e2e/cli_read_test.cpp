@@ -170,10 +170,11 @@ TEST_F(CliRead, ExitCodes) {
   cut.resize(sfx_bytes().size() + 20);
   programs_.write("cut.sfx", cut);
   programs_.write("plain.txt", "no archive here");
+  const std::string kSeeHelp = "Run with --help for more information.\n";
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;  // a part of standard error
+    std::string err;  // a part of standard error; when empty, standard error stays empty
   };
   const Case cases[] = {
       {{"test", make_sfx(build_archive(plain_archive({stored_member("a.txt", "a")})), "good")},
@@ -188,16 +189,22 @@ TEST_F(CliRead, ExitCodes) {
       {{"list", programs_.path("absent")}, 2, "absent: No such file or directory"},
       {{"list", programs_.path()}, 2, "Is a directory"},
       {{"test", make_sfx(build_archive(plain_archive({})), "empty")}, 1, "no members found"},
-      {{"list", "--frobnicate", "x"}, 3, ""},
-      {{"extract"}, 3, ""},
-      {{"bogus"}, 3, ""},
+      {{"list", "--frobnicate", "x"},
+       3,
+       "The following argument was not expected: --frobnicate\n" + kSeeHelp},
+      {{"extract"}, 3, "FILE is required\n" + kSeeHelp},
+      {{"bogus"}, 3, "A subcommand is required\n" + kSeeHelp},
       {{"decode", "nine", "a", "b"}, 3, "unknown method 'nine'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
     ProgramResult r = cli(c.args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
     if (c.status == 2) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line";
     }
