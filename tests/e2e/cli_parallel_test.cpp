@@ -42,6 +42,7 @@ MemberRecord large_window_member(const std::string& name, uint32_t size) {
 struct ArchiveCase {
   const char* name;
   ArchiveLayout layout;
+  int status;  // of every command on it
 };
 
 std::vector<ArchiveCase> archives() {
@@ -59,15 +60,15 @@ std::vector<ArchiveCase> archives() {
   MemberRecord unchecked = stored_member("free.txt", "no checks");
   unchecked.check_stored = 0;
   damaged.push_back(unchecked);
-  std::vector<ArchiveCase> cases = {{"many", plain_archive(many)},
-                                    {"damaged", plain_archive(damaged)}};
+  std::vector<ArchiveCase> cases = {{"many", plain_archive(many), 0},
+                                    {"damaged", plain_archive(damaged), 1}};
   ArchiveLayout bad_body = plain_archive(damaged);
   bad_body.body_checksum = 3;
-  cases.push_back({"bad body", bad_body});
+  cases.push_back({"bad body", bad_body, 1});
   ArchiveLayout cut = plain_archive(many);
   cut.body.resize(cut.body.size() - 3000);
   cut.body_checksum.reset();
-  cases.push_back({"cut library", cut});
+  cases.push_back({"cut library", cut, 1});
   return cases;
 }
 
@@ -105,6 +106,8 @@ TEST_F(CliParallel, EveryCoreGivesWhatOneThreadGives) {
         results[run] = run_program(cli_program(), args, work_.path());
         trees[run] = take_tree(work_.path());
       }
+      EXPECT_EQ(results[0].status, c.status) << results[0].err;
+      EXPECT_NE(results[0].out, "");
       EXPECT_EQ(results[0].out, results[1].out);
       EXPECT_EQ(results[0].err, results[1].err);
       EXPECT_EQ(results[0].status, results[1].status);
