@@ -39,12 +39,6 @@ class CliFaults : public SfxTest {
     command.insert(command.end(), args.begin(), args.end());
     return run_program(cli_program(), command, work_.path(), options);
   }
-  // Every entry of `dir` but the files the test put there itself.
-  static bool no_temporaries(const std::set<std::string>& names) {
-    for (const std::string& n : names)
-      if (n.rfind(".tovra-", 0) == 0) return false;
-    return true;
-  }
 };
 
 // A member that fails after its output was begun leaves the old file as it was.
@@ -124,7 +118,6 @@ TEST_F(CliFaults, EndingSignalsMidMember) {
     ProgramOptions options;
     options.signal = s;
     options.signal_after = "extracted first.txt";
-    options.signal_delay_ms = 0;  // a member of 1 GiB takes far longer than the poll
     ProgramResult r = extract({"-o", "-j", "1", sfx}, options);
     EXPECT_EQ(r.status, 128 + s) << r.out << r.err;
     EXPECT_TRUE(work_.read("big.bin") == "old") << "the old file is gone";
