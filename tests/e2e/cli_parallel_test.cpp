@@ -8,9 +8,7 @@
 #include <iterator>
 #include <map>
 
-#include "methods/method_table.h"
-#include "methods/sixpack/compressor.h"
-#include "support/bit_writer.h"
+#include "support/fault_members.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -19,24 +17,6 @@ std::string text_of(int lines, int seed) {
   std::string t;
   for (int i = 0; i < lines; ++i) t += "line " + std::to_string((i * 7 + seed) % 23) + " of it\n";
   return t;
-}
-
-// A method-3 member of `size` bytes: one literal, then copies of the window.
-MemberRecord large_window_member(const std::string& name, uint32_t size) {
-  constexpr uint32_t kLongest = (1u << 15) - 1;
-  BitWriter w;
-  w.put(size, 32).put(15, 8).put(15, 8);  // N, P, L
-  w.put(1, 1).put('x', 8);
-  for (uint32_t left = size - 1; left > 0;) {
-    uint32_t n = left < kLongest ? left : kLongest;
-    w.put(0, 1).put(0, 15).put(n, 15);
-    left -= n;
-  }
-  MemberRecord m = stored_member(name, "");
-  m.method = kMethodWindow;
-  m.stored = w.bytes();
-  m.check_content = 0;  // the decoder's result decides
-  return m;
 }
 
 struct ArchiveCase {

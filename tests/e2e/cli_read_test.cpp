@@ -11,6 +11,7 @@
 #include "methods/rle/rle_encoder.h"
 #include "methods/sixpack/compressor.h"
 #include "support/bit_writer.h"
+#include "support/fault_members.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -99,24 +100,10 @@ TEST_F(CliRead, MemoryStaysBoundedWhateverAMemberDecodesTo) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
-  constexpr uint32_t kSize = (1u << 30) + 12345;
-  constexpr uint32_t kLongest = (1u << 15) - 1;
-  BitWriter w;
-  w.put(kSize, 32).put(15, 8).put(15, 8);  // N, P, L
-  w.put(1, 1).put('x', 8);                 // a literal, then copies of the whole window
-  uint32_t left = kSize - 1;
-  while (left > 0) {
-    uint32_t n = left < kLongest ? left : kLongest;
-    w.put(0, 1).put(0, 15).put(n, 15);
-    left -= n;
-  }
-  MemberRecord m = stored_member("big.bin", "");
-  m.method = kMethodWindow;
-  m.stored = w.bytes();
-  m.check_content = 0;  // the decoder's result decides
   ProgramOptions options;
   options.address_space_limit = 256L << 20;
-  ProgramResult r = cli({"test", "-j", "1", archive({m})}, options);
+  ProgramResult r = cli(
+      {"test", "-j", "1", archive({large_window_member("big.bin", (1u << 30) + 12345)})}, options);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "ok     big.bin\n1 member tested, 0 failed\n");
 }
