@@ -415,9 +415,7 @@ class SmallFileSystem {
 TEST_F(SfxFaults, FullFileSystem) {
   SmallFileSystem fs(work_.path());
   if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
-  Bytes analyze = {0x01, 0x00, 0x00, 0x00};  // the ANALYZE word naming method 1
-  Bytes analyzed = to_bytes(compressible_text(24 * 1024));
-  analyze.insert(analyze.end(), analyzed.begin(), analyzed.end());
+  const Bytes analyze = analyze_wrapped(1, to_bytes(compressible_text(24 * 1024)), 0);
   const std::vector<WriteFailureCase> cases = {
       {"body temp",
        [] { return plain_archive({stored_member("a.bin", compressible_text(100 * 1024))}); },

@@ -20,6 +20,12 @@ std::string both_lines(const std::string& name);  // extracting + extracted
 std::string error_line(const std::string& text);
 Bytes to_bytes(const std::string& text);
 
+// `content` encoded with `method`.
+Bytes encoded(int16_t method, const std::string& content);
+// The ANALYZE wrapper: a four-byte word, the wrapped method in its low half and
+// `high` (which the decoders pass over) in the other, then `stream`.
+Bytes analyze_wrapped(int16_t method, const Bytes& stream, uint16_t high = 0xCDAB);
+
 // A stored member holding `content`, all checks on.
 MemberRecord stored_member(const std::string& name, const std::string& content);
 // A member of `method` whose stored bytes are `stream` and whose content

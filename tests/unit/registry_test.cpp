@@ -10,30 +10,11 @@
 #include <vector>
 
 #include "bit_stream_test_util.h"
-#include "methods/encoders.h"
 #include "support/console_capture.h"
 #include "support/sfx_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-Bytes encoded(int16_t method, const std::string& plain) {
-  Bytes out;
-  EXPECT_TRUE(encode_buffer(method, to_bytes(plain), &out));
-  return out;
-}
-
-// The four-byte word of the ANALYZE wrapper, then the wrapped stream.
-Bytes wrapped(int16_t method, const Bytes& stream) {
-  const uint16_t m = static_cast<uint16_t>(method);
-  Bytes out;
-  out.reserve(4 + stream.size());
-  for (uint8_t b :
-       {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), uint8_t{0xAB}, uint8_t{0xCD}})
-    out.push_back(b);
-  for (uint8_t b : stream) out.push_back(b);
-  return out;
-}
 
 struct Result {
   int16_t status;
@@ -87,18 +68,20 @@ TEST(DecodeEntries, StreamAndFileAgree) {
       {"history", kMethodHistory, abab[1].stream, 0, "abab"},
       {"literal history", kMethodLiteralHistory, abab[2].stream, 0, "abab"},
       {"coded window", kMethodCodedWindow, abab[3].stream, 0, "abab"},
-      {"analyze of sixpack", kMethodAnalyze, wrapped(kMethodSixpack, sixpack), 0, "abcabcabc"},
+      {"analyze of sixpack", kMethodAnalyze, analyze_wrapped(kMethodSixpack, sixpack), 0,
+       "abcabcabc"},
       {"analyze of analyze of rle1", kMethodAnalyze,
-       wrapped(kMethodAnalyze, wrapped(kMethodZeroEscapeRle, to_bytes("xy"))), 0, "xy"},
-      {"analyze of window", kMethodAnalyze, wrapped(kMethodWindow, window), 0, "abab"},
+       analyze_wrapped(kMethodAnalyze, analyze_wrapped(kMethodZeroEscapeRle, to_bytes("xy"))), 0,
+       "xy"},
+      {"analyze of window", kMethodAnalyze, analyze_wrapped(kMethodWindow, window), 0, "abab"},
       // Failures: a cut stream says the run ends, a method without a decoder
       // and a wrapper too short for its word fail at once.
       {"cut sixpack", kMethodSixpack, cut_sixpack, kDecodeRunEnds, ""},
-      {"analyze of a cut sixpack", kMethodAnalyze, wrapped(kMethodSixpack, cut_sixpack),
+      {"analyze of a cut sixpack", kMethodAnalyze, analyze_wrapped(kMethodSixpack, cut_sixpack),
        kDecodeRunEnds, ""},
       {"stored", kMethodStored, to_bytes("raw"), 1, ""},
       {"method 7", 7, to_bytes("raw"), 1, ""},
-      {"analyze of method 7", kMethodAnalyze, wrapped(7, to_bytes("raw")), 1, ""},
+      {"analyze of method 7", kMethodAnalyze, analyze_wrapped(7, to_bytes("raw")), 1, ""},
       {"analyze cut in its word", kMethodAnalyze, Bytes{0x00, 0x00, 0xAB}, 1, ""},
   };
   for (const Case& c : cases) {
