@@ -53,9 +53,7 @@ TEST_F(CliFaults, OverwriteYesThenTheMemberFails) {
   short_data.stored_size = 999;
   for (const MemberRecord& bad : {stored_bad, content_bad, cut, short_data}) {
     work_.write("a.txt", "old");
-    ArchiveLayout layout = plain_archive({});
-    layout.body = build_library({bad});
-    ProgramResult r = extract({"-o", make_sfx(layout)});
+    ProgramResult r = extract({"-o", make_sfx(plain_archive({bad}))});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("FAILED a.txt: ", 0), 0u) << r.out;
     EXPECT_EQ(work_.read("a.txt"), "old");

@@ -149,10 +149,9 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
 TEST_F(CliRead, ExitCodes) {
   ArchiveLayout wrong_version = plain_archive({stored_member("a.txt", "a")});
   wrong_version.version = 4;
-  ArchiveLayout bad_member = plain_archive({stored_member("a.txt", "a")});
   MemberRecord damaged = stored_member("b.txt", "b");
   damaged.stored_checksum = 7;
-  bad_member.body = build_library({stored_member("a.txt", "a"), damaged});
+  ArchiveLayout bad_member = plain_archive({stored_member("a.txt", "a"), damaged});
   Bytes cut = build_sfx(sfx_bytes(), build_archive(plain_archive({})));
   cut.resize(sfx_bytes().size() + 20);
   programs_.write("cut.sfx", cut);
@@ -321,8 +320,8 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   bad.content_checksum = 1;  // the stored bytes check out, the content not
   MemberRecord cut = stored_member("cut.txt", "");
   cut.stored_size = 100;
-  ArchiveLayout layout = plain_archive({});
-  layout.body = build_library({stored_member("a.txt", "A"), bad, stored_member("b.txt", "B")});
+  ArchiveLayout layout =
+      plain_archive({stored_member("a.txt", "A"), bad, stored_member("b.txt", "B")});
   ProgramResult r = cli({"extract", make_sfx(layout)});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
