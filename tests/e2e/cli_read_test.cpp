@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
-#include "methods/rle/rle_encoder.h"
 #include "methods/sixpack/compressor.h"
 #include "support/bit_writer.h"
 #include "support/fault_members.h"
@@ -23,11 +22,8 @@ std::string text_of(int lines, const std::string& word) {
 }
 
 MemberRecord rle_member(const std::string& name, const std::string& content) {
-  MemberRecord m = stored_member(name, content);
-  m.method = kMethodEscapeByteRle;
-  m.content = to_bytes(content);
-  encode_escape_byte_rle(m.content, &m.stored);
-  return m;
+  return encoded_member(name, kMethodEscapeByteRle, encoded(kMethodEscapeByteRle, content),
+                        content);
 }
 
 // A method-0 member whose stream ends before its end symbol: its stored bytes
@@ -43,11 +39,7 @@ MemberRecord cut_sixpack_member(const std::string& name, const std::string& cont
 MemberRecord huge_window_member(const std::string& name) {
   BitWriter w;
   w.put(10, 32).put(16, 8).put(4, 8);  // N, P, L
-  MemberRecord m = stored_member(name, "");
-  m.method = kMethodWindow;
-  m.stored = w.bytes();
-  m.content = to_bytes("0123456789");
-  return m;
+  return encoded_member(name, kMethodWindow, w.bytes(), "0123456789");
 }
 
 class CliRead : public SfxTest {
