@@ -22,17 +22,9 @@
 
 namespace {
 
-const std::string kCrc = error_line("CRC does not match");
-const std::string kChecksumOpenFailure =
-    "Fatal Error: File cannot be opened while calculating the CRC\n"
-    "The current archive will be corrupt, and so, please set the option\n"
-    "to ignore the CRC when extracting files from this archive\n";
 // A file-size limit that the archives below stay under and their big members pass.
 constexpr rlim_t kSizeLimit = 16384;
 
-std::string overwrite(const std::string& name, bool yes) {
-  return "Overwrite " + name + " ? [Y/n] : " + (yes ? "Yes\n" : "No\n");
-}
 std::string cannot_write(const std::string& name, int error) {
   return error_line("Can't write " + name + ": " + strerror(error));
 }

@@ -167,9 +167,8 @@ TEST_F(SfxMethods, MemberNamedLikeTheRunningProgram) {
   work_.write("self.sfx", file);
   chmod(work_.path("self.sfx").c_str(), 0755);
   ProgramResult r = run(work_.path("self.sfx"), "yy");
-  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite self.sfx ? [Y/n] : Yes\n" +
-                       extracting("self.sfx") + error_line("Can't open self.sfx for write") +
-                       extracted("self.sfx"));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("self.sfx", true) + extracting("self.sfx") +
+                       error_line("Can't open self.sfx for write") + extracted("self.sfx"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(work_.read("self.sfx"), std::string(file.begin(), file.end()));
 }

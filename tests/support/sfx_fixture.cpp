@@ -10,6 +10,9 @@ const std::string kExtractYes =
 const std::string kExtractNo =
     "Extract the contents of this SFX into the current directory ? [y/N] : No\n";
 
+std::string overwrite(const std::string& name, bool yes) {
+  return "Overwrite " + name + " ? [Y/n] : " + (yes ? "Yes\n" : "No\n");
+}
 std::string extracting(const std::string& name) { return "\r           Extracting " + name + "\r"; }
 std::string extracted(const std::string& name) { return "\r           Extracted  " + name + "\n"; }
 std::string both_lines(const std::string& name) { return extracting(name) + extracted(name); }

@@ -14,6 +14,14 @@
 extern const std::string kBanner;
 extern const std::string kExtractYes;  // the first question answered Yes
 extern const std::string kExtractNo;
+// Inline, so that the tables other files build from them at start-up find them
+// made: a member's checksum fails; the body temp cannot be read for its own.
+inline const std::string kCrc = "Error: CRC does not match\n";
+inline const std::string kChecksumOpenFailure =
+    "Fatal Error: File cannot be opened while calculating the CRC\n"
+    "The current archive will be corrupt, and so, please set the option\n"
+    "to ignore the CRC when extracting files from this archive\n";
+std::string overwrite(const std::string& name, bool yes);  // the question and its answer
 std::string extracting(const std::string& name);
 std::string extracted(const std::string& name);
 std::string both_lines(const std::string& name);  // extracting + extracted
