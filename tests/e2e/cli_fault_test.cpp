@@ -3,13 +3,13 @@
 // user's file is never lost and no temporary or partial member is left.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "methods/method_table.h"
 #include "methods/sixpack/compressor.h"
 #include "support/sfx_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
@@ -74,13 +74,11 @@ TEST_F(CliFaults, FileSizeLimitAndFullDisk) {
   EXPECT_EQ(r.err, "tovra extract: big.bin: File too large\n");
   EXPECT_EQ(files(), std::set<std::string>{"small.txt"});
 
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   TempDir mount_point;
-  if (mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+  SmallFileSystem fs(mount_point.path());
+  if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
   ProgramResult full = extract({"-d", mount_point.path(), sfx});
   std::set<std::string> left = mount_point.entries();
-  umount(mount_point.path().c_str());
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err,
             "tovra extract: " + mount_point.path() + "/big.bin: No space left on device\n");

@@ -1,13 +1,13 @@
 // `tovra pack` and `tovra decode`, run as a user would, with the results run
 // through the real tovra-sfx.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "support/sfx_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
@@ -461,15 +461,13 @@ TEST_F(CliPack, FailedWritesLeaveNothing) {
   EXPECT_EQ(r.err, "tovra pack: " + output() + ": File too large\n");
   EXPECT_EQ(programs_.entries(), std::set<std::string>{});
 
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   TempDir mount_point;
-  if (mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+  SmallFileSystem fs(mount_point.path());
+  if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
   const std::string out = mount_point.path() + "/out.sfx";
   ProgramResult full =
       run_program(cli_program(), {"pack", out, "small.txt", "big.bin"}, inputs_.path());
   std::set<std::string> left = mount_point.entries();
-  umount(mount_point.path().c_str());
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "tovra pack: " + out + ": No space left on device\n");
   EXPECT_EQ(left, std::set<std::string>{});

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +18,7 @@
 #include "support/dir_state.h"
 #include "support/fault_members.h"
 #include "support/sfx_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
@@ -376,32 +376,6 @@ TEST_F(SfxFaults, FileSizeLimit) {
   options.file_size_limit = kSizeLimit;
   expect_write_failures(cases, options);
 }
-
-// A tmpfs of 64 KiB mounted on the work directory (root only).
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::string& directory) : directory_(directory) {
-    if (geteuid() != 0) {
-      why_not_ = "mounting a small tmpfs needs root";
-      return;
-    }
-    if (mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      why_not_ = std::string("mount failed: ") + strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) umount(directory_.c_str());
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why_not() const { return why_not_; }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::string why_not_;
-};
 
 // A full file system: every kind of file the run writes, each failing in turn.
 TEST_F(SfxFaults, FullFileSystem) {
