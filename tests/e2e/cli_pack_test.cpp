@@ -32,6 +32,32 @@ std::string sample_text() {
   return text;
 }
 
+// Text-like bytes: words of a small vocabulary in an order that varies.
+std::string text_like(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"the",    "archive", "member",  "of",      "a",
+                                       "file",   "program", "name",    "extract", "and",
+                                       "stored", "body",    "comment", "DOS",     "line"};
+  std::string text;
+  uint32_t x = seed;
+  while (text.size() < size) {
+    x = x * 1103515245u + 12345u;
+    text += kWords[(x >> 16) % 15];
+    text += (x >> 8) % 11 == 0 ? "\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string noise(size_t size, uint32_t seed) {
+  std::string bytes;
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes.push_back(static_cast<char>(x >> 24));
+  }
+  return bytes;
+}
+
 TEST_F(CliPack, PackedFileExtractsToTheInputs) {
   std::string binary;
   for (int i = 0; i < 5000; ++i) binary.push_back(static_cast<char>((i * 7919) >> 3));
@@ -255,13 +281,8 @@ TEST_F(CliArchive, TestReportsDamage) {
 namespace {
 
 TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
-  std::string noise;
-  uint32_t x = 12345;
-  for (int i = 0; i < 2000; ++i) {
-    x = x * 1103515245u + 12345u;
-    noise.push_back(static_cast<char>(x >> 24));
-  }
-  ProgramResult p = pack({output(), input("text.txt", sample_text()), input("noise.bin", noise)});
+  const std::string noisy = noise(2000, 12345);
+  ProgramResult p = pack({output(), input("text.txt", sample_text()), input("noise.bin", noisy)});
   ASSERT_EQ(p.status, 0) << p.err;
   ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
   EXPECT_NE(list.out.find("-SIXPACK-"), std::string::npos) << list.out;
@@ -269,38 +290,12 @@ TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
   ProgramResult r = run(output());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(work_.read("text.txt"), sample_text());
-  EXPECT_EQ(work_.read("noise.bin"), noise);
+  EXPECT_EQ(work_.read("noise.bin"), noisy);
 }
 
 }  // namespace
 
 namespace {
-
-// Text-like bytes: words of a small vocabulary in an order that varies.
-std::string text_like(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the",    "archive", "member",  "of",      "a",
-                                       "file",   "program", "name",    "extract", "and",
-                                       "stored", "body",    "comment", "DOS",     "line"};
-  std::string text;
-  uint32_t x = seed;
-  while (text.size() < size) {
-    x = x * 1103515245u + 12345u;
-    text += kWords[(x >> 16) % 15];
-    text += (x >> 8) % 11 == 0 ? "\n" : " ";
-  }
-  text.resize(size);
-  return text;
-}
-
-std::string noise(size_t size, uint32_t seed) {
-  std::string bytes;
-  uint32_t x = seed;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    bytes.push_back(static_cast<char>(x >> 24));
-  }
-  return bytes;
-}
 
 // The comment's last line ends in a line end (the program's first member line
 // begins with a carriage return), in the form its other lines use; as given
