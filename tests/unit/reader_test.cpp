@@ -208,41 +208,33 @@ TEST(LibraryWalk, RecordsDataAndEnds) {
   MemberRecord too_long = stored_member("long.txt", "abc");
   too_long.stored_size = 10;
   const Bytes two = build_library({stored_member("a.txt", "alpha"), stored_member("b.txt", "")});
-  using Seen = std::vector<std::string>;
+  // The same whether the library's size is known, as a file's, or not, as a
+  // body decoded while it is walked.
   struct Case {
     const char* name;
     Bytes library;
-    Seen file;    // size known, as a file's
-    Seen stream;  // size unknown, as a body decoded while it is walked
+    std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {"empty", {}, {"end"}, {"end"}},
-      {"two members", two, {"a.txt:alpha", "b.txt:", "end"}, {"a.txt:alpha", "b.txt:", "end"}},
-      {"cut inside a record",
-       Bytes(two.begin(), two.end() - 1),
-       {"a.txt:alpha", "cut record"},
-       {"a.txt:alpha", "cut record"}},
+      {"empty", {}, {"end"}},
+      {"two members", two, {"a.txt:alpha", "b.txt:", "end"}},
+      {"cut inside a record", Bytes(two.begin(), two.end() - 1), {"a.txt:alpha", "cut record"}},
       {"a byte after the last member",
        join({two, Bytes{0}}),
-       {"a.txt:alpha", "b.txt:", "cut record"},
        {"a.txt:alpha", "b.txt:", "cut record"}},
       {"negative size",
        build_library({stored_member("a.txt", "alpha"), negative}),
-       {"a.txt:alpha", "negative size"},
        {"a.txt:alpha", "negative size"}},
       // The data end with the library: what is there is read, the member is
       // known to be cut, and the walk ends there.
-      {"data past the end",
-       build_library({too_long}),
-       {"long.txt:abc (cut)", "end"},
-       {"long.txt:abc (cut)", "end"}},
+      {"data past the end", build_library({too_long}), {"long.txt:abc (cut)", "end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(walk_library(c.library, true, 1000), c.file);
-    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kStdioFile), c.file);
-    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kDescriptor), c.file);
-    EXPECT_EQ(walk_library(c.library, false, 1000), c.stream);
+    EXPECT_EQ(walk_library(c.library, true, 1000), c.seen);
+    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kStdioFile), c.seen);
+    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kDescriptor), c.seen);
+    EXPECT_EQ(walk_library(c.library, false, 1000), c.seen);
   }
 }
 
