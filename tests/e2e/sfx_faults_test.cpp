@@ -281,13 +281,14 @@ TEST_F(SfxFaults, SpecialFilesAtOutputNames) {
       {"stored, No", stored_member("a.txt", "new"), "yn",
        overwrite("a.txt", false) + both_lines("z.txt"), 0, true},
   };
-  for (const Kind& k : kinds) {
-    for (const Case& c : cases) {
+  for (const Case& c : cases) {
+    const std::string sfx = make_sfx(with_z(c.member));
+    for (const Kind& k : kinds) {
       SCOPED_TRACE(std::string(k.name) + ", " + c.name);
       clear_directory(work_);
       k.make(work_.path("a.txt"));
       DirState before = dir_state(work_.path());
-      ProgramResult r = run_program(make_sfx(with_z(c.member)), {}, work_.path(), c.keys, 5);
+      ProgramResult r = run_program(sfx, {}, work_.path(), c.keys, 5);
       EXPECT_FALSE(r.timed_out);
       EXPECT_EQ(r.out, kBanner + kExtractYes + c.lines);
       EXPECT_EQ(r.status, c.status);
