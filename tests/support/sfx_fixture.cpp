@@ -29,7 +29,7 @@ Bytes analyze_wrapped(int16_t method, const Bytes& stream, uint16_t high) {
   const uint16_t low = static_cast<uint16_t>(method);
   Bytes out;
   // Byte by byte: inserting the stream after an initialised word draws a
-  // false array-bounds warning from GCC 12.
+  // false array-bounds warning.
   out.reserve(4 + stream.size());
   for (uint8_t byte : {static_cast<uint8_t>(low), static_cast<uint8_t>(low >> 8),
                        static_cast<uint8_t>(high), static_cast<uint8_t>(high >> 8)})
