@@ -3,13 +3,13 @@
 // user's file is never lost and no temporary or partial member is left.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "methods/method_table.h"
 #include "methods/sixpack/compressor.h"
 #include "support/sfx_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
@@ -39,12 +39,6 @@ class CliFaults : public SfxTest {
     command.insert(command.end(), args.begin(), args.end());
     return run_program(cli_program(), command, work_.path(), options);
   }
-  // Every entry of `dir` but the files the test put there itself.
-  static bool no_temporaries(const std::set<std::string>& names) {
-    for (const std::string& n : names)
-      if (n.rfind(".tovra-", 0) == 0) return false;
-    return true;
-  }
 };
 
 // A member that fails after its output was begun leaves the old file as it was.
@@ -59,9 +53,7 @@ TEST_F(CliFaults, OverwriteYesThenTheMemberFails) {
   short_data.stored_size = 999;
   for (const MemberRecord& bad : {stored_bad, content_bad, cut, short_data}) {
     work_.write("a.txt", "old");
-    ArchiveLayout layout = plain_archive({});
-    layout.body = build_library({bad});
-    ProgramResult r = extract({"-o", make_sfx(layout)});
+    ProgramResult r = extract({"-o", make_sfx(plain_archive({bad}))});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("FAILED a.txt: ", 0), 0u) << r.out;
     EXPECT_EQ(work_.read("a.txt"), "old");
@@ -82,13 +74,11 @@ TEST_F(CliFaults, FileSizeLimitAndFullDisk) {
   EXPECT_EQ(r.err, "tovra extract: big.bin: File too large\n");
   EXPECT_EQ(files(), std::set<std::string>{"small.txt"});
 
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   TempDir mount_point;
-  if (mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+  SmallFileSystem fs(mount_point.path());
+  if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
   ProgramResult full = extract({"-d", mount_point.path(), sfx});
   std::set<std::string> left = mount_point.entries();
-  umount(mount_point.path().c_str());
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err,
             "tovra extract: " + mount_point.path() + "/big.bin: No space left on device\n");
@@ -124,7 +114,6 @@ TEST_F(CliFaults, EndingSignalsMidMember) {
     ProgramOptions options;
     options.signal = s;
     options.signal_after = "extracted first.txt";
-    options.signal_delay_ms = 0;  // a member of 1 GiB takes far longer than the poll
     ProgramResult r = extract({"-o", "-j", "1", sfx}, options);
     EXPECT_EQ(r.status, 128 + s) << r.out << r.err;
     EXPECT_TRUE(work_.read("big.bin") == "old") << "the old file is gone";

@@ -1,13 +1,13 @@
 // `tovra pack` and `tovra decode`, run as a user would, with the results run
 // through the real tovra-sfx.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "support/sfx_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
@@ -30,6 +30,32 @@ std::string sample_text() {
   std::string text;
   for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i % 37) + " of the sample text\n";
   return text;
+}
+
+// Text-like bytes: words of a small vocabulary in an order that varies.
+std::string text_like(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"the",    "archive", "member",  "of",      "a",
+                                       "file",   "program", "name",    "extract", "and",
+                                       "stored", "body",    "comment", "DOS",     "line"};
+  std::string text;
+  uint32_t x = seed;
+  while (text.size() < size) {
+    x = x * 1103515245u + 12345u;
+    text += kWords[(x >> 16) % 15];
+    text += (x >> 8) % 11 == 0 ? "\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string noise(size_t size, uint32_t seed) {
+  std::string bytes;
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes.push_back(static_cast<char>(x >> 24));
+  }
+  return bytes;
 }
 
 TEST_F(CliPack, PackedFileExtractsToTheInputs) {
@@ -255,13 +281,8 @@ TEST_F(CliArchive, TestReportsDamage) {
 namespace {
 
 TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
-  std::string noise;
-  uint32_t x = 12345;
-  for (int i = 0; i < 2000; ++i) {
-    x = x * 1103515245u + 12345u;
-    noise.push_back(static_cast<char>(x >> 24));
-  }
-  ProgramResult p = pack({output(), input("text.txt", sample_text()), input("noise.bin", noise)});
+  const std::string noisy = noise(2000, 12345);
+  ProgramResult p = pack({output(), input("text.txt", sample_text()), input("noise.bin", noisy)});
   ASSERT_EQ(p.status, 0) << p.err;
   ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
   EXPECT_NE(list.out.find("-SIXPACK-"), std::string::npos) << list.out;
@@ -269,38 +290,12 @@ TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
   ProgramResult r = run(output());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(work_.read("text.txt"), sample_text());
-  EXPECT_EQ(work_.read("noise.bin"), noise);
+  EXPECT_EQ(work_.read("noise.bin"), noisy);
 }
 
 }  // namespace
 
 namespace {
-
-// Text-like bytes: words of a small vocabulary in an order that varies.
-std::string text_like(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the",    "archive", "member",  "of",      "a",
-                                       "file",   "program", "name",    "extract", "and",
-                                       "stored", "body",    "comment", "DOS",     "line"};
-  std::string text;
-  uint32_t x = seed;
-  while (text.size() < size) {
-    x = x * 1103515245u + 12345u;
-    text += kWords[(x >> 16) % 15];
-    text += (x >> 8) % 11 == 0 ? "\n" : " ";
-  }
-  text.resize(size);
-  return text;
-}
-
-std::string noise(size_t size, uint32_t seed) {
-  std::string bytes;
-  uint32_t x = seed;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    bytes.push_back(static_cast<char>(x >> 24));
-  }
-  return bytes;
-}
 
 // The comment's last line ends in a line end (the program's first member line
 // begins with a carriage return), in the form its other lines use; as given
@@ -461,15 +456,13 @@ TEST_F(CliPack, FailedWritesLeaveNothing) {
   EXPECT_EQ(r.err, "tovra pack: " + output() + ": File too large\n");
   EXPECT_EQ(programs_.entries(), std::set<std::string>{});
 
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   TempDir mount_point;
-  if (mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+  SmallFileSystem fs(mount_point.path());
+  if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
   const std::string out = mount_point.path() + "/out.sfx";
   ProgramResult full =
       run_program(cli_program(), {"pack", out, "small.txt", "big.bin"}, inputs_.path());
   std::set<std::string> left = mount_point.entries();
-  umount(mount_point.path().c_str());
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "tovra pack: " + out + ": No space left on device\n");
   EXPECT_EQ(left, std::set<std::string>{});

@@ -8,9 +8,7 @@
 #include <iterator>
 #include <map>
 
-#include "methods/method_table.h"
-#include "methods/sixpack/compressor.h"
-#include "support/bit_writer.h"
+#include "support/fault_members.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -21,27 +19,10 @@ std::string text_of(int lines, int seed) {
   return t;
 }
 
-// A method-3 member of `size` bytes: one literal, then copies of the window.
-MemberRecord large_window_member(const std::string& name, uint32_t size) {
-  constexpr uint32_t kLongest = (1u << 15) - 1;
-  BitWriter w;
-  w.put(size, 32).put(15, 8).put(15, 8);  // N, P, L
-  w.put(1, 1).put('x', 8);
-  for (uint32_t left = size - 1; left > 0;) {
-    uint32_t n = left < kLongest ? left : kLongest;
-    w.put(0, 1).put(0, 15).put(n, 15);
-    left -= n;
-  }
-  MemberRecord m = stored_member(name, "");
-  m.method = kMethodWindow;
-  m.stored = w.bytes();
-  m.check_content = 0;  // the decoder's result decides
-  return m;
-}
-
 struct ArchiveCase {
   const char* name;
   ArchiveLayout layout;
+  int status;  // of every command on it
 };
 
 std::vector<ArchiveCase> archives() {
@@ -59,15 +40,15 @@ std::vector<ArchiveCase> archives() {
   MemberRecord unchecked = stored_member("free.txt", "no checks");
   unchecked.check_stored = 0;
   damaged.push_back(unchecked);
-  std::vector<ArchiveCase> cases = {{"many", plain_archive(many)},
-                                    {"damaged", plain_archive(damaged)}};
+  std::vector<ArchiveCase> cases = {{"many", plain_archive(many), 0},
+                                    {"damaged", plain_archive(damaged), 1}};
   ArchiveLayout bad_body = plain_archive(damaged);
   bad_body.body_checksum = 3;
-  cases.push_back({"bad body", bad_body});
+  cases.push_back({"bad body", bad_body, 1});
   ArchiveLayout cut = plain_archive(many);
   cut.body.resize(cut.body.size() - 3000);
   cut.body_checksum.reset();
-  cases.push_back({"cut library", cut});
+  cases.push_back({"cut library", cut, 1});
   return cases;
 }
 
@@ -105,6 +86,8 @@ TEST_F(CliParallel, EveryCoreGivesWhatOneThreadGives) {
         results[run] = run_program(cli_program(), args, work_.path());
         trees[run] = take_tree(work_.path());
       }
+      EXPECT_EQ(results[0].status, c.status) << results[0].err;
+      EXPECT_NE(results[0].out, "");
       EXPECT_EQ(results[0].out, results[1].out);
       EXPECT_EQ(results[0].err, results[1].err);
       EXPECT_EQ(results[0].status, results[1].status);

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
-#include "methods/rle/rle_encoder.h"
 #include "methods/sixpack/compressor.h"
 #include "support/bit_writer.h"
+#include "support/fault_members.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -22,11 +22,8 @@ std::string text_of(int lines, const std::string& word) {
 }
 
 MemberRecord rle_member(const std::string& name, const std::string& content) {
-  MemberRecord m = stored_member(name, content);
-  m.method = kMethodEscapeByteRle;
-  m.content = to_bytes(content);
-  encode_escape_byte_rle(m.content, &m.stored);
-  return m;
+  return encoded_member(name, kMethodEscapeByteRle, encoded(kMethodEscapeByteRle, content),
+                        content);
 }
 
 // A method-0 member whose stream ends before its end symbol: its stored bytes
@@ -42,11 +39,7 @@ MemberRecord cut_sixpack_member(const std::string& name, const std::string& cont
 MemberRecord huge_window_member(const std::string& name) {
   BitWriter w;
   w.put(10, 32).put(16, 8).put(4, 8);  // N, P, L
-  MemberRecord m = stored_member(name, "");
-  m.method = kMethodWindow;
-  m.stored = w.bytes();
-  m.content = to_bytes("0123456789");
-  return m;
+  return encoded_member(name, kMethodWindow, w.bytes(), "0123456789");
 }
 
 class CliRead : public SfxTest {
@@ -68,7 +61,10 @@ TEST_F(CliRead, FatalDecoderConditionsFailOneMemberAndLeaveNothing) {
        {cut_sixpack_member("b.txt", text_of(300, "beta")), huge_window_member("b.txt")}) {
     SCOPED_TRACE(bad.method);
     std::string sfx = archive({sixpack_member("a.txt", a), bad, sixpack_member("c.txt", c)});
-    ProgramResult test = cli({"test", sfx}, options);
+    // On standard input the archive is spooled into TMPDIR first.
+    ProgramOptions piped = options;
+    piped.input = programs_.read("test.sfx");
+    ProgramResult test = cli({"test", "-"}, piped);
     EXPECT_EQ(test.status, 1);
     std::string reason = bad.method == kMethodSixpack ? "UNEXPECTED END OF FILE" : "Out of memory";
     EXPECT_EQ(test.out, "ok     a.txt\nFAILED b.txt: damaged stream: " + reason +
@@ -96,24 +92,10 @@ TEST_F(CliRead, MemoryStaysBoundedWhateverAMemberDecodesTo) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
-  constexpr uint32_t kSize = (1u << 30) + 12345;
-  constexpr uint32_t kLongest = (1u << 15) - 1;
-  BitWriter w;
-  w.put(kSize, 32).put(15, 8).put(15, 8);  // N, P, L
-  w.put(1, 1).put('x', 8);                 // a literal, then copies of the whole window
-  uint32_t left = kSize - 1;
-  while (left > 0) {
-    uint32_t n = left < kLongest ? left : kLongest;
-    w.put(0, 1).put(0, 15).put(n, 15);
-    left -= n;
-  }
-  MemberRecord m = stored_member("big.bin", "");
-  m.method = kMethodWindow;
-  m.stored = w.bytes();
-  m.check_content = 0;  // the decoder's result decides
   ProgramOptions options;
   options.address_space_limit = 256L << 20;
-  ProgramResult r = cli({"test", "-j", "1", archive({m})}, options);
+  ProgramResult r = cli(
+      {"test", "-j", "1", archive({large_window_member("big.bin", (1u << 30) + 12345)})}, options);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "ok     big.bin\n1 member tested, 0 failed\n");
 }
@@ -152,24 +134,25 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
     EXPECT_EQ(cli({"test", path}).status, 0);
     EXPECT_EQ(cli({"extract", "-o", path}).status, 0);
     EXPECT_EQ(work_.read("a.txt"), "old file\n");
+    remove(work_.path("a.txt").c_str());
   }
 }
 
 TEST_F(CliRead, ExitCodes) {
   ArchiveLayout wrong_version = plain_archive({stored_member("a.txt", "a")});
   wrong_version.version = 4;
-  ArchiveLayout bad_member = plain_archive({stored_member("a.txt", "a")});
   MemberRecord damaged = stored_member("b.txt", "b");
   damaged.stored_checksum = 7;
-  bad_member.body = build_library({stored_member("a.txt", "a"), damaged});
+  ArchiveLayout bad_member = plain_archive({stored_member("a.txt", "a"), damaged});
   Bytes cut = build_sfx(sfx_bytes(), build_archive(plain_archive({})));
   cut.resize(sfx_bytes().size() + 20);
   programs_.write("cut.sfx", cut);
   programs_.write("plain.txt", "no archive here");
+  const std::string kSeeHelp = "Run with --help for more information.\n";
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;  // a part of standard error
+    std::string err;  // a part of standard error; when empty, standard error stays empty
   };
   const Case cases[] = {
       {{"test", make_sfx(build_archive(plain_archive({stored_member("a.txt", "a")})), "good")},
@@ -184,16 +167,22 @@ TEST_F(CliRead, ExitCodes) {
       {{"list", programs_.path("absent")}, 2, "absent: No such file or directory"},
       {{"list", programs_.path()}, 2, "Is a directory"},
       {{"test", make_sfx(build_archive(plain_archive({})), "empty")}, 1, "no members found"},
-      {{"list", "--frobnicate", "x"}, 3, ""},
-      {{"extract"}, 3, ""},
-      {{"bogus"}, 3, ""},
+      {{"list", "--frobnicate", "x"},
+       3,
+       "The following argument was not expected: --frobnicate\n" + kSeeHelp},
+      {{"extract"}, 3, "FILE is required\n" + kSeeHelp},
+      {{"bogus"}, 3, "A subcommand is required\n" + kSeeHelp},
       {{"decode", "nine", "a", "b"}, 3, "unknown method 'nine'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
     ProgramResult r = cli(c.args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
     if (c.status == 2) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line";
     }
@@ -323,8 +312,8 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   bad.content_checksum = 1;  // the stored bytes check out, the content not
   MemberRecord cut = stored_member("cut.txt", "");
   cut.stored_size = 100;
-  ArchiveLayout layout = plain_archive({});
-  layout.body = build_library({stored_member("a.txt", "A"), bad, stored_member("b.txt", "B")});
+  ArchiveLayout layout =
+      plain_archive({stored_member("a.txt", "A"), bad, stored_member("b.txt", "B")});
   ProgramResult r = cli({"extract", make_sfx(layout)});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,20 +18,13 @@
 #include "support/dir_state.h"
 #include "support/fault_members.h"
 #include "support/sfx_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
-const std::string kCrc = error_line("CRC does not match");
-const std::string kChecksumOpenFailure =
-    "Fatal Error: File cannot be opened while calculating the CRC\n"
-    "The current archive will be corrupt, and so, please set the option\n"
-    "to ignore the CRC when extracting files from this archive\n";
 // A file-size limit that the archives below stay under and their big members pass.
 constexpr rlim_t kSizeLimit = 16384;
 
-std::string overwrite(const std::string& name, bool yes) {
-  return "Overwrite " + name + " ? [Y/n] : " + (yes ? "Yes\n" : "No\n");
-}
 std::string cannot_write(const std::string& name, int error) {
   return error_line("Can't write " + name + ": " + strerror(error));
 }
@@ -289,13 +281,14 @@ TEST_F(SfxFaults, SpecialFilesAtOutputNames) {
       {"stored, No", stored_member("a.txt", "new"), "yn",
        overwrite("a.txt", false) + both_lines("z.txt"), 0, true},
   };
-  for (const Kind& k : kinds) {
-    for (const Case& c : cases) {
+  for (const Case& c : cases) {
+    const std::string sfx = make_sfx(with_z(c.member));
+    for (const Kind& k : kinds) {
       SCOPED_TRACE(std::string(k.name) + ", " + c.name);
       clear_directory(work_);
       k.make(work_.path("a.txt"));
       DirState before = dir_state(work_.path());
-      ProgramResult r = run_program(make_sfx(with_z(c.member)), {}, work_.path(), c.keys, 5);
+      ProgramResult r = run_program(sfx, {}, work_.path(), c.keys, 5);
       EXPECT_FALSE(r.timed_out);
       EXPECT_EQ(r.out, kBanner + kExtractYes + c.lines);
       EXPECT_EQ(r.status, c.status);
@@ -385,39 +378,11 @@ TEST_F(SfxFaults, FileSizeLimit) {
   expect_write_failures(cases, options);
 }
 
-// A tmpfs of 64 KiB mounted on the work directory (root only).
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::string& directory) : directory_(directory) {
-    if (geteuid() != 0) {
-      why_not_ = "mounting a small tmpfs needs root";
-      return;
-    }
-    if (mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      why_not_ = std::string("mount failed: ") + strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) umount(directory_.c_str());
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why_not() const { return why_not_; }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::string why_not_;
-};
-
 // A full file system: every kind of file the run writes, each failing in turn.
 TEST_F(SfxFaults, FullFileSystem) {
   SmallFileSystem fs(work_.path());
   if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
-  Bytes analyze = {0x01, 0x00, 0x00, 0x00};  // the ANALYZE word naming method 1
-  Bytes analyzed = to_bytes(compressible_text(24 * 1024));
-  analyze.insert(analyze.end(), analyzed.begin(), analyzed.end());
+  const Bytes analyze = analyze_wrapped(1, to_bytes(compressible_text(24 * 1024)), 0);
   const std::vector<WriteFailureCase> cases = {
       {"body temp",
        [] { return plain_archive({stored_member("a.bin", compressible_text(100 * 1024))}); },

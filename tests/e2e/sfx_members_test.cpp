@@ -9,8 +9,6 @@ namespace {
 
 using SfxMembers = SfxTest;
 
-const std::string kCrc = error_line("CRC does not match");
-
 TEST_F(SfxMembers, NamesArePatternMatchedAndCutToDos) {
   std::string sfx = make_sfx(plain_archive({
       stored_member("NODOT", "skipped"),
@@ -48,7 +46,7 @@ TEST_F(SfxMembers, OverwriteQuestion) {
     work_.write("a.txt", "old");
     ProgramResult r = run(sfx, "y" + c.key);
     std::string tail = c.echo == "Yes" ? both_lines("a.txt") : "";
-    EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite a.txt ? [Y/n] : " + c.echo + "\n" + tail);
+    EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("a.txt", c.echo == "Yes") + tail);
     // Declining is not a failure: the member still counts as matched.
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(work_.read("a.txt"), c.after);
@@ -150,8 +148,7 @@ TEST_F(SfxMembers, CompressedMemberWithoutDecoder) {
   // Content checked: the file of the user's stays, the walk ends early.
   work_.write("u.bin", "user's own");
   ProgramResult r = run(make_sfx(plain_archive(members)), "yy");
-  EXPECT_EQ(r.out,
-            kBanner + kExtractYes + "Overwrite u.bin ? [Y/n] : Yes\n" + extracting("u.bin") + kCrc);
+  EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("u.bin", true) + extracting("u.bin") + kCrc);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(work_.read("u.bin"), "user's own");
   EXPECT_EQ(files(), std::set<std::string>{"u.bin"});
@@ -159,7 +156,7 @@ TEST_F(SfxMembers, CompressedMemberWithoutDecoder) {
   // Content not checked: the member fails, the walk goes on.
   members[0].check_content = 0;
   r = run(make_sfx(plain_archive(members)), "yy");
-  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite u.bin ? [Y/n] : Yes\n" + both_lines("u.bin") +
+  EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("u.bin", true) + both_lines("u.bin") +
                        both_lines("z.txt"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(work_.read("u.bin"), "user's own");
@@ -306,7 +303,7 @@ TEST_F(SfxMembers, AnyEntryButADirectoryIsAskedAbout) {
   // file elsewhere: it is asked about like any existing file.
   ASSERT_EQ(symlink("nowhere/target.txt", work_.path("a.txt").c_str()), 0);
   ProgramResult r = run(make_sfx(plain_archive({stored_member("a.txt", "new")})), "yn");
-  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite a.txt ? [Y/n] : No\n");
+  EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("a.txt", false));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
 }

@@ -1,23 +1,14 @@
 // Members of every method through the real tovra-sfx, and the two conditions
 // that stop the process at once.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sys/stat.h>
 
-#include "methods/encoders.h"
 #include "support/bit_writer.h"
 #include "support/sfx_fixture.h"
 
 namespace {
 
 using SfxMethods = SfxTest;
-
-Bytes encoded(int16_t method, const std::string& content) {
-  Bytes out;
-  EXPECT_TRUE(encode_buffer(method, to_bytes(content), &out));
-  return out;
-}
 
 std::string text_sample() {
   std::string text;
@@ -54,10 +45,6 @@ Bytes history_stream() {  // methods 4 and 5, K = 2: literal a, literal b, index
 TEST_F(SfxMethods, OneArchiveWithEveryMethod) {
   std::string text = text_sample();
   Bytes sixpack = encoded(0, text);
-  const uint8_t word[] = {0x00, 0x00, 0xAB, 0xCD};  // ANALYZE word naming method 0
-  Bytes wrapped(sizeof word + sixpack.size());
-  std::copy(word, word + sizeof word, wrapped.begin());
-  std::copy(sixpack.begin(), sixpack.end(), wrapped.begin() + sizeof word);
   std::vector<MemberRecord> members = {
       encoded_member("m0.txt", 0, sixpack, text),
       encoded_member("m1.txt", 1, encoded(1, text), text),
@@ -66,7 +53,7 @@ TEST_F(SfxMethods, OneArchiveWithEveryMethod) {
       encoded_member("m4.txt", 4, history_stream(), "abbb"),
       encoded_member("m5.txt", 5, history_stream(), std::string("abb\x02", 4)),
       encoded_member("m6.txt", 6, coded_window_stream(), "abcabc"),
-      encoded_member("wrap.txt", -2, wrapped, text),
+      encoded_member("wrap.txt", -2, analyze_wrapped(0, sixpack), text),
       stored_member("plain.txt", "stored"),
   };
   ProgramResult r = run(make_sfx(plain_archive(members)));
@@ -180,9 +167,8 @@ TEST_F(SfxMethods, MemberNamedLikeTheRunningProgram) {
   work_.write("self.sfx", file);
   chmod(work_.path("self.sfx").c_str(), 0755);
   ProgramResult r = run(work_.path("self.sfx"), "yy");
-  EXPECT_EQ(r.out, kBanner + kExtractYes + "Overwrite self.sfx ? [Y/n] : Yes\n" +
-                       extracting("self.sfx") + error_line("Can't open self.sfx for write") +
-                       extracted("self.sfx"));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("self.sfx", true) + extracting("self.sfx") +
+                       error_line("Can't open self.sfx for write") + extracted("self.sfx"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(work_.read("self.sfx"), std::string(file.begin(), file.end()));
 }

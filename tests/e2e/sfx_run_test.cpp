@@ -218,10 +218,6 @@ TEST_F(SfxRun, BodyTempThatCannotBeCreated) {
 // when each is opened by its name. Run as an ordinary user: root may read and
 // write any file.
 TEST_F(SfxRun, UmaskThatRefusesTheRunItsOwnFiles) {
-  const std::string kChecksumOpenFailure =
-      "Fatal Error: File cannot be opened while calculating the CRC\n"
-      "The current archive will be corrupt, and so, please set the option\n"
-      "to ignore the CRC when extracting files from this archive\n";
   struct Case {
     const char* name;
     mode_t mask;

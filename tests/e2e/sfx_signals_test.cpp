@@ -13,7 +13,6 @@
 
 namespace {
 
-const std::string kOverwriteYes = "Overwrite a.txt ? [Y/n] : Yes\n";
 // Large enough that its progress marks overfill a one-page pipe: the child
 // cannot finish it while the test reads nothing.
 constexpr uint32_t kBigMember = 2 << 20;
@@ -55,7 +54,8 @@ TEST_F(SfxSignals, EndingSignalMidMemberPutsTheOldFileBack) {
       child.send_signal(signal);
     ProgramResult r = child.finish(10);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(without_progress(r.out), kBanner + kExtractYes + kOverwriteYes + extracting("a.txt"));
+    EXPECT_EQ(without_progress(r.out),
+              kBanner + kExtractYes + overwrite("a.txt", true) + extracting("a.txt"));
     EXPECT_EQ(r.err, "");
     // The same file under both names, no temporary, nothing moved aside left.
     EXPECT_EQ(dir_state(work_.path()), before_);
@@ -73,8 +73,8 @@ TEST_F(SfxSignals, SignalInheritedAsIgnoredStaysIgnored) {
     child.send_signal(signal);
     ProgramResult r = child.finish(10);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(without_progress(r.out),
-              kBanner + kExtractYes + kOverwriteYes + both_lines("a.txt") + both_lines("z.txt"));
+    EXPECT_EQ(without_progress(r.out), kBanner + kExtractYes + overwrite("a.txt", true) +
+                                           both_lines("a.txt") + both_lines("z.txt"));
     DirState want = before_;
     want["a.txt"] = file_entry(std::string(kBigMember, '\0'));
     want["z.txt"] = file_entry("z");
@@ -100,7 +100,7 @@ TEST_F(SfxSignals, ClosedStandardDescriptorsLeadToTheNullDevice) {
   };
   const Case cases[] = {
       {{1}, ""},
-      {{2}, kBanner + kExtractYes + kOverwriteYes + both_lines("a.txt")},
+      {{2}, kBanner + kExtractYes + overwrite("a.txt", true) + both_lines("a.txt")},
       {{1, 2}, ""},
   };
   for (const Case& c : cases) {

@@ -62,14 +62,6 @@ EntryState file_entry(const std::string& content, ino_t inode) {
   return e;
 }
 
-EntryState link_entry(const std::string& target, ino_t inode) {
-  EntryState e;
-  e.type = 'l';
-  e.data = target;
-  e.inode = inode;
-  return e;
-}
-
 DirState comparable(DirState actual, const DirState& expected) {
   for (auto& [name, entry] : actual) {
     auto want = expected.find(name);

@@ -24,7 +24,6 @@ DirState dir_state(const std::string& directory);
 // An entry as the test expects it, where the inode does not matter (0 is
 // compared as any inode).
 EntryState file_entry(const std::string& content, ino_t inode = 0);
-EntryState link_entry(const std::string& target, ino_t inode = 0);
 // `actual` with the inodes dropped wherever `expected` gives none, so that
 // EXPECT_EQ(comparable(actual, expected), expected) shows both when they differ.
 DirState comparable(DirState actual, const DirState& expected);

@@ -20,6 +20,21 @@ MemberRecord zeros_member(const std::string& name, uint32_t size) {
   return encoded_member(name, 3, w.bytes(), std::string(size, '\0'));
 }
 
+MemberRecord large_window_member(const std::string& name, uint32_t size) {
+  constexpr uint32_t kLongestCopy = (1u << 15) - 1;
+  BitWriter w;
+  w.put(size, 32).put(15, 8).put(15, 8);  // N, P, L
+  w.put(1, 1).put('x', 8);                // a literal
+  for (uint32_t left = size - 1; left > 0;) {
+    uint32_t n = left < kLongestCopy ? left : kLongestCopy;
+    w.put(0, 1).put(0, 15).put(n, 15);  // copy flag, position 0, length
+    left -= n;
+  }
+  MemberRecord m = encoded_member(name, 3, w.bytes(), "");
+  m.check_content = 0;
+  return m;
+}
+
 std::string compressible_text(size_t size) {
   std::string text;
   while (text.size() < size) text += "all work and no play\n";

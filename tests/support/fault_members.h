@@ -15,6 +15,10 @@
 // zeroed window, so that a small stream gives a large output and a progress
 // mark for every 1024 bytes or so.
 MemberRecord zeros_member(const std::string& name, uint32_t size);
+// Method 3 with P = 15 and L = 15: one literal, then copies of the whole
+// window up to `size` bytes (1 GiB from some 127 KiB of stream); the
+// decoder's result decides, the content checksum is not checked.
+MemberRecord large_window_member(const std::string& name, uint32_t size);
 // Text of `size` bytes that compresses to a small fraction of it.
 std::string compressible_text(size_t size);
 

@@ -71,14 +71,9 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
   bool out_open = true, err_open = true;
   bool signalled = options.signal == 0;
-  int64_t signal_at = -1;
   auto maybe_signal = [&] {
     if (signalled) return;
-    if (signal_at < 0 && options.signal_after.empty())
-      signal_at = started + options.signal_delay_ms;
-    if (signal_at < 0 && (result.out + result.err).find(options.signal_after) != std::string::npos)
-      signal_at = now_ms() + options.signal_delay_ms;
-    if (signal_at >= 0 && now_ms() >= signal_at) {
+    if ((result.out + result.err).find(options.signal_after) != std::string::npos) {
       kill(pid, options.signal);
       signalled = true;
     }

@@ -26,11 +26,10 @@ struct ProgramOptions {
   bool discard_output = false;           // standard output to the null device
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1: none
   long long address_space_limit = -1;    // RLIMIT_AS in bytes, -1: none
-  // Sent once standard output and standard error together hold this text
-  // (with `signal_delay_ms` more to wait), or, when it is empty, after the delay.
+  // Sent once standard output and standard error together hold this text (at
+  // once when it is empty).
   int signal = 0;
   std::string signal_after;
-  int signal_delay_ms = 0;
 };
 
 // Runs `program` with `args` in `directory`, standard input fed from `input`

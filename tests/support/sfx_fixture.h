@@ -14,11 +14,25 @@
 extern const std::string kBanner;
 extern const std::string kExtractYes;  // the first question answered Yes
 extern const std::string kExtractNo;
+// Inline, so that the tables other files build from them at start-up find them
+// made: a member's checksum fails; the body temp cannot be read for its own.
+inline const std::string kCrc = "Error: CRC does not match\n";
+inline const std::string kChecksumOpenFailure =
+    "Fatal Error: File cannot be opened while calculating the CRC\n"
+    "The current archive will be corrupt, and so, please set the option\n"
+    "to ignore the CRC when extracting files from this archive\n";
+std::string overwrite(const std::string& name, bool yes);  // the question and its answer
 std::string extracting(const std::string& name);
 std::string extracted(const std::string& name);
 std::string both_lines(const std::string& name);  // extracting + extracted
 std::string error_line(const std::string& text);
 Bytes to_bytes(const std::string& text);
+
+// `content` encoded with `method`.
+Bytes encoded(int16_t method, const std::string& content);
+// The ANALYZE wrapper: a four-byte word, the wrapped method in its low half and
+// `high` (which the decoders pass over) in the other, then `stream`.
+Bytes analyze_wrapped(int16_t method, const Bytes& stream, uint16_t high = 0xCDAB);
 
 // A stored member holding `content`, all checks on.
 MemberRecord stored_member(const std::string& name, const std::string& content);

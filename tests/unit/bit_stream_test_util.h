@@ -10,6 +10,7 @@
 #include "common/stream.h"
 #include "methods/bit_file.h"
 #include "methods/registry.h"
+#include "support/bit_writer.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -36,6 +37,33 @@ inline std::string progress_lines(std::initializer_list<int32_t> done, int32_t t
     lines += line;
   }
   return lines;
+}
+
+// Each stream decodes to "abab": two literals and a copy of two from position
+// 0, or, in methods 4 and 5, two literals and two indexes.
+struct MethodStream {
+  int16_t method;
+  Bytes stream;
+  std::string progress;  // what the decoder prints on the way
+};
+
+// One stream for each of methods 3, 4, 5 and 6, in that order.
+inline std::vector<MethodStream> abab_streams() {
+  BitWriter m3, m6, history;
+  m3.put(4, 32).put(3, 8).put(2, 8);                    // N, P, L
+  m3.put(1, 1).put('a', 8).put(1, 1).put('b', 8);       // flag, literal, twice
+  m3.put(0, 1).put(0, 3).put(2, 2);                     // flag, position, length
+  m6.put(4, 32).put(9, 8).put(2, 8);                    // N, P, L
+  m6.put('a', 9).put('b', 9);                           // literal codes
+  m6.put(256, 9).put(2, 2);                             // copy code of position 0, length
+  history.put(4, 32).put(1, 8);                         // N, K
+  history.put(1, 1).put('a', 8).put(1, 1).put('b', 8);  // flag, literal, twice
+  history.put(0, 1).put(0, 1).put(0, 1).put(1, 1);      // flag, index, twice
+  const std::string once = progress_lines({0}, 0);
+  return {{kMethodWindow, m3.bytes(), once},
+          {kMethodHistory, history.bytes(), once},
+          {kMethodLiteralHistory, history.bytes(), once},
+          {kMethodCodedWindow, m6.bytes(), once}};
 }
 
 struct Decoded {

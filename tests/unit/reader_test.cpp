@@ -12,26 +12,15 @@
 #include <vector>
 
 #include "archive/writer.h"
+#include "bit_stream_test_util.h"
+#include "support/sfx_fixture.h"
 
 namespace {
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-MemberRecord stored(const std::string& name, const std::string& content) {
-  MemberRecord m;
-  m.name = name;
-  m.stored = text(content);
-  return m;
-}
+using bit_stream_test::join;
 
 const Bytes kAlone = build_archive(ArchiveLayout{});
-const Bytes kMagicNoNul = text("TOVRAx");
+const Bytes kMagicNoNul = to_bytes("TOVRAx");
 
 // A read of no bytes never reaches the source: an empty buffer's null
 // pointer once went on to memcpy in the memory source (found by fuzzing).
@@ -40,7 +29,7 @@ TEST(SourceRead, NoBytesAsksNothingOfTheSource) {
     const Bytes* data;
     int calls;
   };
-  const Bytes file = text("0123456789");
+  const Bytes file = to_bytes("0123456789");
   Counted counted{&file, 0};
   ByteSource source{[](void* handle, int64_t offset, uint8_t* data, size_t count) {
                       Counted* c = static_cast<Counted*>(handle);
@@ -214,54 +203,46 @@ std::vector<std::string> walk_library(const Bytes& library, bool size_known, siz
 }
 
 TEST(LibraryWalk, RecordsDataAndEnds) {
-  MemberRecord negative = stored("neg.txt", "x");
+  MemberRecord negative = stored_member("neg.txt", "x");
   negative.stored_size = -1;
-  MemberRecord too_long = stored("long.txt", "abc");
+  MemberRecord too_long = stored_member("long.txt", "abc");
   too_long.stored_size = 10;
-  const Bytes two = build_library({stored("a.txt", "alpha"), stored("b.txt", "")});
-  using Seen = std::vector<std::string>;
+  const Bytes two = build_library({stored_member("a.txt", "alpha"), stored_member("b.txt", "")});
+  // The same whether the library's size is known, as a file's, or not, as a
+  // body decoded while it is walked.
   struct Case {
     const char* name;
     Bytes library;
-    Seen file;    // size known, as a file's
-    Seen stream;  // size unknown, as a body decoded while it is walked
+    std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {"empty", {}, {"end"}, {"end"}},
-      {"two members", two, {"a.txt:alpha", "b.txt:", "end"}, {"a.txt:alpha", "b.txt:", "end"}},
-      {"cut inside a record",
-       Bytes(two.begin(), two.end() - 1),
-       {"a.txt:alpha", "cut record"},
-       {"a.txt:alpha", "cut record"}},
+      {"empty", {}, {"end"}},
+      {"two members", two, {"a.txt:alpha", "b.txt:", "end"}},
+      {"cut inside a record", Bytes(two.begin(), two.end() - 1), {"a.txt:alpha", "cut record"}},
       {"a byte after the last member",
        join({two, Bytes{0}}),
-       {"a.txt:alpha", "b.txt:", "cut record"},
        {"a.txt:alpha", "b.txt:", "cut record"}},
       {"negative size",
-       build_library({stored("a.txt", "alpha"), negative}),
-       {"a.txt:alpha", "negative size"},
+       build_library({stored_member("a.txt", "alpha"), negative}),
        {"a.txt:alpha", "negative size"}},
       // The data end with the library: what is there is read, the member is
       // known to be cut, and the walk ends there.
-      {"data past the end",
-       build_library({too_long}),
-       {"long.txt:abc (cut)", "end"},
-       {"long.txt:abc (cut)", "end"}},
+      {"data past the end", build_library({too_long}), {"long.txt:abc (cut)", "end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(walk_library(c.library, true, 1000), c.file);
-    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kStdioFile), c.file);
-    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kDescriptor), c.file);
-    EXPECT_EQ(walk_library(c.library, false, 1000), c.stream);
+    EXPECT_EQ(walk_library(c.library, true, 1000), c.seen);
+    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kStdioFile), c.seen);
+    EXPECT_EQ(walk_library(c.library, true, 1000, nullptr, From::kDescriptor), c.seen);
+    EXPECT_EQ(walk_library(c.library, false, 1000), c.seen);
   }
 }
 
 // A member's unread data are passed over, and the walk's position counts
 // every byte read or passed.
 TEST(LibraryWalk, UnreadDataArePassedOver) {
-  const Bytes library =
-      build_library({stored("a.txt", "alpha"), stored("b.txt", "beta"), stored("c.txt", "")});
+  const Bytes library = build_library({stored_member("a.txt", "alpha"),
+                                       stored_member("b.txt", "beta"), stored_member("c.txt", "")});
   for (bool size_known : {true, false}) {
     SCOPED_TRACE(size_known ? "size known" : "size unknown");
     int64_t position = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,8 +237,7 @@ TEST(WindowDecoder, RefusedHeadersAndCopies) {
 TEST(WindowDecoder, ZeroSizedBuffersEndTheRun) {
   const std::string kOutOfMemory = "Error: Out of memory\n";
   std::vector<Case> cases;
-  std::vector<std::string> names;
-  names.reserve(64);
+  std::deque<std::string> names;  // grows without moving the names the rows point into
   for (uint32_t width = 16; width < 32; ++width) {
     names.push_back("position width " + std::to_string(width));
     cases.push_back({names.back().c_str(),

@@ -15,31 +15,8 @@ namespace {
 
 using bit_stream_test::Bytes;
 
-// Each stream decodes to "abab": two literals and a copy of two from position
-// 0, or, in methods 4 and 5, two literals and two indexes.
-struct MethodStream {
-  int16_t method;
-  Bytes stream;
-  std::string progress;  // what the decoder prints on the way
-};
-
-std::vector<MethodStream> abab_streams() {
-  BitWriter m3, m6, history;
-  m3.put(4, 32).put(3, 8).put(2, 8);                    // N, P, L
-  m3.put(1, 1).put('a', 8).put(1, 1).put('b', 8);       // flag, literal, twice
-  m3.put(0, 1).put(0, 3).put(2, 2);                     // flag, position, length
-  m6.put(4, 32).put(9, 8).put(2, 8);                    // N, P, L
-  m6.put('a', 9).put('b', 9);                           // literal codes
-  m6.put(256, 9).put(2, 2);                             // copy code of position 0, length
-  history.put(4, 32).put(1, 8);                         // N, K
-  history.put(1, 1).put('a', 8).put(1, 1).put('b', 8);  // flag, literal, twice
-  history.put(0, 1).put(0, 1).put(0, 1).put(1, 1);      // flag, index, twice
-  const std::string once = bit_stream_test::progress_lines({0}, 0);
-  return {{kMethodWindow, m3.bytes(), once},
-          {kMethodHistory, history.bytes(), once},
-          {kMethodLiteralHistory, history.bytes(), once},
-          {kMethodCodedWindow, m6.bytes(), once}};
-}
+using bit_stream_test::abab_streams;
+using bit_stream_test::MethodStream;
 
 // A window stream whose buffers get 16-bit sizes of 0.
 Bytes zero_sized(uint32_t position_bits, uint32_t length_bits) {
