@@ -245,10 +245,10 @@ TEST_F(SfxTerminal, KeyModeIsSetBeforeTheQuestionShows) {
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.read_until("[y/N] : ")) << term.screen();
   EXPECT_TRUE(term.in_key_mode());
-  term.type("y");
-  ASSERT_TRUE(term.read_until("Overwrite a.txt ? [Y/n] : ")) << term.screen();
+  // A key typed before the program discards pending input is lost: typed again until it tells.
+  ASSERT_TRUE(term.answer("y", "Overwrite a.txt ? [Y/n] : ")) << term.screen();
   EXPECT_TRUE(term.in_key_mode());
-  term.type("n");
+  ASSERT_TRUE(term.answer("n", "[Y/n] : No")) << term.screen();
   EXPECT_EQ(term.wait_exit(), 0);
   EXPECT_NE(term.screen().find("[y/N] : Yes\r\nOverwrite a.txt ? [Y/n] : No\r\n"),
             std::string::npos)
