@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in a configured and built tree, shows its control
 # fields and contents, unpacks it into a scratch root and runs the programs
-# from there: the version (or, while the CLI has no --version, its help) and
-# a pack/extract round trip through a self-extracting file.
+# from there: the version and a pack/extract round trip through a
+# self-extracting file.
 # usage: check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -49,14 +49,11 @@ done
 
 tovra=$root/usr/bin/tovra
 echo "== $tovra --version"
-if "$tovra" --version >"$scratch/version.txt" 2>&1; then
-  cat "$scratch/version.txt"
-  grep -qF "$version" "$scratch/version.txt" || fail "tovra --version does not print the package version $version"
-else
-  # The CLI does not have --version yet: its help must work instead.
-  echo "(tovra --version is not there yet; running tovra --help)"
-  "$tovra" --help >/dev/null
-fi
+status=0
+"$tovra" --version >"$scratch/version.txt" 2>&1 || status=$?
+cat "$scratch/version.txt"
+[ "$status" -eq 0 ] || fail "tovra --version exited with $status"
+grep -qF "$version" "$scratch/version.txt" || fail "tovra --version does not print the package version $version"
 
 # Round trip: pack a file with the packaged tovra (its built-in program, then
 # the packaged tovra-sfx as --stub), run the result, compare what comes out.
