@@ -48,9 +48,6 @@ case $cache in
   *) die "E2E_CACHE must be cold, warm or unset" ;;
 esac
 
-pack_jobs=0
-if "$tovra" pack --help 2>&1 | grep -qE -- '(^|[ ,])(-j|--jobs)([ ,=]|$)'; then pack_jobs=1; fi
-
 make_scratch tovra-e2e
 say "scratch $scratch, scale $scale, $runs runs each, page cache $cache, $cores cores"
 
@@ -148,18 +145,12 @@ for p in "${payloads[@]}"; do
   add "zip6_$p" "$p" p 1 "zip -6" "zip -q -6 $(q "$scratch/packout/out.zip") -- *" "$scratch/payload/$p"
   for m in ${sfx_methods[$p]}; do
     out=$(q "$scratch/packout/out.sfx")
-    if [ "$pack_jobs" = 1 ]; then
-      add "pk1_${m}_$p" "$p" p 1 "tovra pack -j 1, ${method_title[$m]}" \
-        "$(q "$tovra") pack -j 1 $out $pl/* $(method_args "$m")"
-      tovra_mem "pk1_${m}_$p" 1
-      add "pkN_${m}_$p" "$p" p 0 "tovra pack -j $cores, ${method_title[$m]}" \
-        "$(q "$tovra") pack -j $cores $out $pl/* $(method_args "$m")"
-      tovra_mem "pkN_${m}_$p" "$cores"
-    else
-      add "pk1_${m}_$p" "$p" p 1 "tovra pack (no -j), ${method_title[$m]}" \
-        "$(q "$tovra") pack $out $pl/* $(method_args "$m")"
-      tovra_mem "pk1_${m}_$p" 1
-    fi
+    add "pk1_${m}_$p" "$p" p 1 "tovra pack -j 1, ${method_title[$m]}" \
+      "$(q "$tovra") pack -j 1 $out $pl/* $(method_args "$m")"
+    tovra_mem "pk1_${m}_$p" 1
+    add "pkN_${m}_$p" "$p" p 0 "tovra pack -j $cores, ${method_title[$m]}" \
+      "$(q "$tovra") pack -j $cores $out $pl/* $(method_args "$m")"
+    tovra_mem "pkN_${m}_$p" "$cores"
   done
 done
 
@@ -340,9 +331,6 @@ human_bytes() { awk -v b="$1" 'BEGIN {if (b >= 1e6) printf "%.1f MB", b / 1e6; e
   done
   echo
   echo "Not measured here: the checksum in memory (the Google Benchmark tovra_bench, BM_Checksum*)."
-  if [ "$pack_jobs" = 0 ]; then
-    echo "This tovra pack has no -j: its rows run pinned without it, and the all-core pack rows are skipped."
-  fi
   if [ "$cores" -lt 4 ]; then
     echo "Fewer than 4 cores: the all-core extraction target is not judged."
   fi
