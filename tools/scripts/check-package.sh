@@ -39,12 +39,13 @@ trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
-for f in usr/bin/tovra usr/bin/tovra-sfx \
-         usr/share/man/man1/tovra.1.gz usr/share/man/man1/tovra-sfx.1.gz \
-         usr/share/bash-completion/completions/tovra \
-         usr/share/doc/tovra/README.md usr/share/doc/tovra/LICENSE usr/share/doc/tovra/copyright; do
-  [ -f "$root/$f" ] || fail "missing from the package: /$f"
-done
+# Every file that cmake/install.cmake installs (the manual pages gzipped or
+# plain, as the build made them), under the package's /usr.
+installed=$build/generated/installed-files.txt
+[ -s "$installed" ] || fail "no $installed (configure the build first)"
+while IFS= read -r f; do
+  [ -f "$root/usr/$f" ] || fail "missing from the package: /usr/$f"
+done <"$installed"
 [ -x "$root/usr/bin/tovra" ] && [ -x "$root/usr/bin/tovra-sfx" ] || fail "programs not executable"
 
 tovra=$root/usr/bin/tovra
