@@ -31,10 +31,7 @@ cpu=${E2E_CPU:-0}
 [ -x "$bin_dir/tovra-sfx" ] || die "no $bin_dir/tovra-sfx"
 [ -n "$out_file" ] || out_file=$(dirname "$bin_dir")/bench/e2e-latest.md
 generator=$here/e2e_payload.py
-for tool in python3 tar zip unzip taskset diff cp nproc lscpu df; do
-  command -v "$tool" >/dev/null || die "$tool is missing (tools/scripts/install-deps.sh installs it)"
-done
-[ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+need_tools python3 tar zip unzip taskset diff cp nproc lscpu df
 taskset -c "$cpu" true 2>/dev/null || die "cannot pin to core $cpu (set E2E_CPU)"
 cores=$(nproc)
 
@@ -244,18 +241,9 @@ load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 rm -rf "$out" "$scratch"/packout/*
 
 # ---------------------------------------------------------------- the table
-# stats ID -> "median min max maxrss_kib"
-stats() {
-  awk -F'\t' -v id="$1" '$1 == id {t[n++] = $3; if ($4 + 0 > m) m = $4 + 0}
-    END {
-      for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (t[j] < t[i]) {x = t[i]; t[i] = t[j]; t[j] = x}
-      med = (n % 2) ? t[int(n / 2)] : (t[n / 2 - 1] + t[n / 2]) / 2
-      printf "%.4f %.4f %.4f %d\n", med, t[0], t[n - 1], m
-    }' "$results"
-}
 declare -A med mn mx rss
 for id in "${ids[@]}"; do
-  read -r "med[$id]" "mn[$id]" "mx[$id]" "rss[$id]" < <(stats "$id")
+  read -r "med[$id]" "mn[$id]" "mx[$id]" "rss[$id]" < <(bench_stats "$results" "$id")
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a <= b)}'; }
