@@ -171,7 +171,7 @@ mkdir -p "$scratch/packout"
 
 # check ID: the output of the untimed run against the payload.
 check() {
-  local id=$1 p=${c_payload[$1]} n
+  local id=$1 p=${c_payload[$1]} n summary
   case ${c_kind[$id]} in
     x)
       if ! diff -r "$scratch/payload/$p" "$out" >"$scratch/diff" 2>&1; then
@@ -186,9 +186,9 @@ check() {
         tarc_*) n=$(tar -tf "$scratch/packout/out.tar" | wc -l) ;;
         zip6_*) unzip -tq "$scratch/packout/out.zip" >/dev/null || die "${c_label[$id]} ($p): unzip -t failed"
                 n=$(unzip -Z1 "$scratch/packout/out.zip" | wc -l) ;;
-        *) "$tovra" test -q "$scratch/packout/out.sfx" >/dev/null 2>&1 ||
+        *) summary=$("$tovra" test -q "$scratch/packout/out.sfx" 2>/dev/null) ||
              die "${c_label[$id]} ($p): tovra test of the packed file failed"
-           n=$("$tovra" test "$scratch/packout/out.sfx" 2>/dev/null | tail -1 | awk '{print $1}') ;;
+           n=$(tail -1 <<<"$summary" | awk '{print $1}') ;;
       esac
       [ "$n" = "${payload_count[$p]}" ] ||
         die "${c_label[$id]} ($p): $n members in the packed file, ${payload_count[$p]} in the payload" ;;

@@ -53,8 +53,9 @@ for i in range(count):
 EOF
 payload_bytes=$((count * size))
 
-# time_row ID CPUS RUN COMMAND...: one run; unless RUN is 0 (untimed), its seconds and peak RSS
-# (KiB) appended to results.tsv.
+# time_row ID CPUS RUN COMMAND...: one run, in the payload directory (where the caller is, for
+# COMMAND's globs); unless RUN is 0 (untimed), its seconds and peak RSS (KiB) appended to
+# results.tsv.
 results=$scratch/results.tsv
 : >"$results"
 time_row() {
@@ -63,8 +64,8 @@ time_row() {
   rm -f "$scratch/out.sfx" "$scratch/out.tar"
   local t0 t1
   t0=$EPOCHREALTIME
-  (cd "$scratch/payload" && taskset -c "$cpus" /usr/bin/time -f %M -o "$scratch/mem" "$@") \
-    >/dev/null 2>"$scratch/stderr" || { cat "$scratch/stderr" >&2; die "$id failed"; }
+  taskset -c "$cpus" /usr/bin/time -f %M -o "$scratch/mem" "$@" >/dev/null 2>"$scratch/stderr" ||
+    { cat "$scratch/stderr" >&2; die "$id failed"; }
   t1=$EPOCHREALTIME
   [ "$run" = 0 ] && return 0
   printf '%s\t%s\t%s\t%s\n' "$id" "$run" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", b - a}')" \
