@@ -42,5 +42,5 @@ add_test(NAME install.tree
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                  -DPREFIX=${CMAKE_BINARY_DIR}/install-test
                  -DEXPECTED=${TOVRA_INSTALLED_LIST}
-                 -DVERSION=${PROJECT_VERSION}
+                 -DVERSION=${PROJECT_VERSION} -DGZIP=${TOVRA_GZIP}
                  -P ${CMAKE_SOURCE_DIR}/cmake/check-install.cmake)
