@@ -1,6 +1,7 @@
-# Sourced by the benchmark scripts: messages, the options they share, BIN_DIR and the scratch
-# directory. The script sets bench_name (its messages' prefix) and bench_usage (the lines of its
-# header comment that --help prints) before it sources this file.
+# Sourced by the benchmark scripts: messages, the options they share, BIN_DIR, the tools they run,
+# the scratch directory and the figures of their tables. The script sets bench_name (its messages'
+# prefix) and bench_usage (the lines of its header comment that --help prints) before it sources
+# this file.
 
 die() { echo "$bench_name: $*" >&2; exit 1; }
 say() { echo "$bench_name: $*" >&2; }
@@ -39,6 +40,15 @@ parse_bench_options() {
   here=$(cd "$(dirname "$0")" && pwd)
 }
 
+# need_tools TOOL...: every TOOL on the PATH, and /usr/bin/time (its -f %M is the peak memory).
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || die "$tool is missing (tools/scripts/install-deps.sh installs it)"
+  done
+  [ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+}
+
 # make_scratch PREFIX: a new directory under the scratch parent in $scratch, removed when the
 # script ends unless --keep.
 make_scratch() {
@@ -52,4 +62,15 @@ bench_cleanup() {
   local status=$?
   if [ "$keep" = 1 ]; then say "scratch directory kept: $scratch"; else rm -rf "$scratch"; fi
   exit $status
+}
+
+# bench_stats RESULTS ID: "median min max peak" of ID's timed runs in RESULTS, whose lines are
+# ID, run, seconds and peak RSS in KiB, tab-separated.
+bench_stats() {
+  awk -F'\t' -v id="$2" '$1 == id {t[n++] = $3; if ($4 + 0 > m) m = $4 + 0}
+    END {
+      for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (t[j] < t[i]) {x = t[i]; t[i] = t[j]; t[j] = x}
+      med = (n % 2) ? t[int(n / 2)] : (t[n / 2 - 1] + t[n / 2]) / 2
+      printf "%.4f %.4f %.4f %d\n", med, t[0], t[n - 1], m
+    }' "$1"
 }

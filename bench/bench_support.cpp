@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 
 #include "driver/run_context.h"
@@ -12,6 +13,16 @@
 const Console* silent() {
   static const Console console = silent_console();
   return &console;
+}
+
+const std::vector<uint8_t>& random_bytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::mt19937 rng(1);
+    std::vector<uint8_t> b((64 << 20) + 1);
+    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+  }();
+  return bytes;
 }
 
 void time_decode_file(benchmark::State& state, int16_t method, const std::vector<uint8_t>& stream,

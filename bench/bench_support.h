@@ -13,6 +13,10 @@
 // they go nowhere.
 const Console* silent();
 
+// 64 MiB and one byte more of std::mt19937 (seed 1) output, made once for the
+// whole run: Google Benchmark calls each benchmark several times.
+const std::vector<uint8_t>& random_bytes();
+
 // Times decode_file(method) on `stream` written to a file, file to file (the
 // page cache, no disk wait), through the program's own run and console gone
 // silent; `output_size` is the decoded size, for MB/s.

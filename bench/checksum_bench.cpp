@@ -6,12 +6,12 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/checksum.h"
 #include "archive/testing.h"
+#include "bench_support.h"
 
 // The same source built by bench/CMakeLists.txt with other flags and names.
 uint32_t bench_checksum_os_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);
@@ -46,22 +46,12 @@ uint32_t byte_loop(uint32_t sum, const uint8_t* data, size_t size, uint16_t* cou
   return sum;
 }
 
-const std::vector<uint8_t>& random_input() {
-  static const std::vector<uint8_t> bytes = [] {
-    std::mt19937 rng(1);
-    std::vector<uint8_t> b((64 << 20) + 1);
-    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-  }();
-  return bytes;
-}
-
 // Runs `fn` over the first state.range(0) bytes (one past the start, so that
 // loads are unaligned as they are in general) in one call per iteration; the
 // result is checked against the one-byte step first.
 void time_checksum(benchmark::State& state, ChecksumFn fn) {
   const size_t size = static_cast<size_t>(state.range(0));
-  const uint8_t* data = random_input().data() + 1;
+  const uint8_t* data = random_bytes().data() + 1;
   uint16_t c1 = 5, c2 = 5;
   if (fn(0, data, size, &c1) != byte_steps(0, data, size, &c2) || c1 != c2) {
     state.SkipWithError("sum differs from the one-byte step");
@@ -87,24 +77,37 @@ void BM_ChecksumPortableOs(benchmark::State& state) {
 }
 void BM_ChecksumByteLoop(benchmark::State& state) { time_checksum(state, byte_loop); }
 
+// The random bytes in a file with their one-byte-step sum, both made at the
+// first call; the file is removed when the program ends.
+struct SumFile {
+  std::string path;
+  bool written;
+  uint32_t sum;
+  SumFile()
+      : path("/tmp/tovra-bench-" + std::to_string(getpid()) + ".sum"), written(false), sum(0) {
+    const std::vector<uint8_t>& bytes = random_bytes();
+    FILE* f = fopen(path.c_str(), "wb");
+    written = f != nullptr && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f != nullptr) fclose(f);
+    uint16_t counter = 0;
+    sum = byte_steps(0, bytes.data(), bytes.size(), &counter);
+  }
+  ~SumFile() { remove(path.c_str()); }
+};
+
 // A whole file in the page cache, read in blocks as the extractor reads it.
 void BM_FileChecksum(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = random_input();
-  const std::string path = "/tmp/tovra-bench-" + std::to_string(getpid()) + ".sum";
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+  static const SumFile file;
+  if (!file.written) {
     state.SkipWithError("cannot write the input file");
-    if (f != nullptr) fclose(f);
     return;
   }
-  fclose(f);
   const Console console = silent_console();
-  uint16_t counter = 0;
-  if (file_checksum(&console, path.c_str()) != byte_steps(0, bytes.data(), bytes.size(), &counter))
+  if (file_checksum(&console, file.path.c_str()) != file.sum)
     state.SkipWithError("sum differs from the one-byte step");
-  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(&console, path.c_str()));
-  remove(path.c_str());
-  const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
+  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(&console, file.path.c_str()));
+  const double total =
+      static_cast<double>(state.iterations()) * static_cast<double>(random_bytes().size());
   state.SetBytesProcessed(static_cast<int64_t>(total));
   state.counters["GB/s"] = benchmark::Counter(total / 1e9, benchmark::Counter::kIsRate);
 }

@@ -31,10 +31,7 @@ cpu=${E2E_CPU:-0}
 [ -x "$bin_dir/tovra-sfx" ] || die "no $bin_dir/tovra-sfx"
 [ -n "$out_file" ] || out_file=$(dirname "$bin_dir")/bench/e2e-latest.md
 generator=$here/e2e_payload.py
-for tool in python3 tar zip unzip taskset diff cp nproc lscpu df; do
-  command -v "$tool" >/dev/null || die "$tool is missing (tools/scripts/install-deps.sh installs it)"
-done
-[ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+need_tools python3 tar zip unzip taskset diff cp nproc lscpu df
 taskset -c "$cpu" true 2>/dev/null || die "cannot pin to core $cpu (set E2E_CPU)"
 cores=$(nproc)
 
@@ -47,9 +44,6 @@ case $cache in
   warm) ;;
   *) die "E2E_CACHE must be cold, warm or unset" ;;
 esac
-
-pack_jobs=0
-if "$tovra" pack --help 2>&1 | grep -qE -- '(^|[ ,])(-j|--jobs)([ ,=]|$)'; then pack_jobs=1; fi
 
 make_scratch tovra-e2e
 say "scratch $scratch, scale $scale, $runs runs each, page cache $cache, $cores cores"
@@ -148,18 +142,12 @@ for p in "${payloads[@]}"; do
   add "zip6_$p" "$p" p 1 "zip -6" "zip -q -6 $(q "$scratch/packout/out.zip") -- *" "$scratch/payload/$p"
   for m in ${sfx_methods[$p]}; do
     out=$(q "$scratch/packout/out.sfx")
-    if [ "$pack_jobs" = 1 ]; then
-      add "pk1_${m}_$p" "$p" p 1 "tovra pack -j 1, ${method_title[$m]}" \
-        "$(q "$tovra") pack -j 1 $out $pl/* $(method_args "$m")"
-      tovra_mem "pk1_${m}_$p" 1
-      add "pkN_${m}_$p" "$p" p 0 "tovra pack -j $cores, ${method_title[$m]}" \
-        "$(q "$tovra") pack -j $cores $out $pl/* $(method_args "$m")"
-      tovra_mem "pkN_${m}_$p" "$cores"
-    else
-      add "pk1_${m}_$p" "$p" p 1 "tovra pack (no -j), ${method_title[$m]}" \
-        "$(q "$tovra") pack $out $pl/* $(method_args "$m")"
-      tovra_mem "pk1_${m}_$p" 1
-    fi
+    add "pk1_${m}_$p" "$p" p 1 "tovra pack -j 1, ${method_title[$m]}" \
+      "$(q "$tovra") pack -j 1 $out $pl/* $(method_args "$m")"
+    tovra_mem "pk1_${m}_$p" 1
+    add "pkN_${m}_$p" "$p" p 0 "tovra pack -j $cores, ${method_title[$m]}" \
+      "$(q "$tovra") pack -j $cores $out $pl/* $(method_args "$m")"
+    tovra_mem "pkN_${m}_$p" "$cores"
   done
 done
 
@@ -183,7 +171,7 @@ mkdir -p "$scratch/packout"
 
 # check ID: the output of the untimed run against the payload.
 check() {
-  local id=$1 p=${c_payload[$1]} n
+  local id=$1 p=${c_payload[$1]} n summary
   case ${c_kind[$id]} in
     x)
       if ! diff -r "$scratch/payload/$p" "$out" >"$scratch/diff" 2>&1; then
@@ -198,9 +186,9 @@ check() {
         tarc_*) n=$(tar -tf "$scratch/packout/out.tar" | wc -l) ;;
         zip6_*) unzip -tq "$scratch/packout/out.zip" >/dev/null || die "${c_label[$id]} ($p): unzip -t failed"
                 n=$(unzip -Z1 "$scratch/packout/out.zip" | wc -l) ;;
-        *) "$tovra" test -q "$scratch/packout/out.sfx" >/dev/null 2>&1 ||
+        *) summary=$("$tovra" test -q "$scratch/packout/out.sfx" 2>/dev/null) ||
              die "${c_label[$id]} ($p): tovra test of the packed file failed"
-           n=$("$tovra" test "$scratch/packout/out.sfx" 2>/dev/null | tail -1 | awk '{print $1}') ;;
+           n=$(tail -1 <<<"$summary" | awk '{print $1}') ;;
       esac
       [ "$n" = "${payload_count[$p]}" ] ||
         die "${c_label[$id]} ($p): $n members in the packed file, ${payload_count[$p]} in the payload" ;;
@@ -253,18 +241,9 @@ load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 rm -rf "$out" "$scratch"/packout/*
 
 # ---------------------------------------------------------------- the table
-# stats ID -> "median min max maxrss_kib"
-stats() {
-  awk -F'\t' -v id="$1" '$1 == id {t[n++] = $3; if ($4 + 0 > m) m = $4 + 0}
-    END {
-      for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (t[j] < t[i]) {x = t[i]; t[i] = t[j]; t[j] = x}
-      med = (n % 2) ? t[int(n / 2)] : (t[n / 2 - 1] + t[n / 2]) / 2
-      printf "%.4f %.4f %.4f %d\n", med, t[0], t[n - 1], m
-    }' "$results"
-}
 declare -A med mn mx rss
 for id in "${ids[@]}"; do
-  read -r "med[$id]" "mn[$id]" "mx[$id]" "rss[$id]" < <(stats "$id")
+  read -r "med[$id]" "mn[$id]" "mx[$id]" "rss[$id]" < <(bench_stats "$results" "$id")
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a <= b)}'; }
@@ -340,9 +319,6 @@ human_bytes() { awk -v b="$1" 'BEGIN {if (b >= 1e6) printf "%.1f MB", b / 1e6; e
   done
   echo
   echo "Not measured here: the checksum in memory (the Google Benchmark tovra_bench, BM_Checksum*)."
-  if [ "$pack_jobs" = 0 ]; then
-    echo "This tovra pack has no -j: its rows run pinned without it, and the all-core pack rows are skipped."
-  fi
   if [ "$cores" -lt 4 ]; then
     echo "Fewer than 4 cores: the all-core extraction target is not judged."
   fi

@@ -29,10 +29,7 @@ size=${PACK_SIZE:-1048576}
 seed=${PACK_SEED:-20260101}
 cores_list=${PACK_CORES:-1 2 4 8}
 [ -n "$out_file" ] || out_file=$(dirname "$bin_dir")/bench/pack-latest.md
-for tool in python3 tar taskset cmp nproc lscpu; do
-  command -v "$tool" >/dev/null || die "$tool is missing"
-done
-[ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+need_tools python3 tar taskset cmp nproc lscpu
 online=$(nproc)
 cores=()
 for n in $cores_list; do
@@ -56,7 +53,9 @@ for i in range(count):
 EOF
 payload_bytes=$((count * size))
 
-# row ID CPUS COMMAND...: one run, its seconds and peak RSS (KiB) appended to results.tsv.
+# time_row ID CPUS RUN COMMAND...: one run, in the payload directory (where the caller is, for
+# COMMAND's globs); unless RUN is 0 (untimed), its seconds and peak RSS (KiB) appended to
+# results.tsv.
 results=$scratch/results.tsv
 : >"$results"
 time_row() {
@@ -65,11 +64,11 @@ time_row() {
   rm -f "$scratch/out.sfx" "$scratch/out.tar"
   local t0 t1
   t0=$EPOCHREALTIME
-  (cd "$scratch/payload" && taskset -c "$cpus" /usr/bin/time -f %M -o "$scratch/mem" "$@") \
-    >/dev/null 2>"$scratch/stderr" || { cat "$scratch/stderr" >&2; die "$id failed"; }
+  taskset -c "$cpus" /usr/bin/time -f %M -o "$scratch/mem" "$@" >/dev/null 2>"$scratch/stderr" ||
+    { cat "$scratch/stderr" >&2; die "$id failed"; }
   t1=$EPOCHREALTIME
   [ "$run" = 0 ] && return 0
-  printf '%s\t%s\t%s\n' "$id" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", b - a}')" \
+  printf '%s\t%s\t%s\t%s\n' "$id" "$run" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", b - a}')" \
     "$(tail -1 "$scratch/mem")" >>"$results"
 }
 
@@ -108,16 +107,8 @@ for ((run = 0; run <= runs; run++)); do
 done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
-stats() {
-  awk -F'\t' -v id="$1" '$1 == id {t[n++] = $2; if ($3 + 0 > m) m = $3 + 0}
-    END {
-      for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (t[j] < t[i]) {x = t[i]; t[i] = t[j]; t[j] = x}
-      med = (n % 2) ? t[int(n / 2)] : (t[n / 2 - 1] + t[n / 2]) / 2
-      printf "%.4f %.4f %.4f %d\n", med, t[0], t[n - 1], m
-    }' "$results"
-}
 declare -A med mn mx rss
-for id in "${ids[@]}"; do read -r "med[$id]" "mn[$id]" "mx[$id]" "rss[$id]" < <(stats "$id"); done
+for id in "${ids[@]}"; do read -r "med[$id]" "mn[$id]" "mx[$id]" "rss[$id]" < <(bench_stats "$results" "$id"); done
 
 {
   echo "# tovra pack on several cores"

@@ -4,10 +4,10 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <random>
 #include <vector>
 
 #include "archive/scan.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -19,17 +19,39 @@ const char* const kInputNames[] = {"random", "zeros", "first_letter_only",
 
 // Random bytes hold the first letter once in 256 bytes; a run of nothing but
 // the first letter is a near miss at every offset, and the first letter at
-// every other offset one at every second.
-std::vector<uint8_t> make_input(Input input) {
-  std::vector<uint8_t> b(kInputSize, 0);
-  if (input == kFirstLetterOnly || input == kFirstLetterEveryOther) {
-    const size_t step = input == kFirstLetterOnly ? 1 : 2;
-    for (size_t i = 0; i < b.size(); i += step) b[i] = static_cast<uint8_t>(archive_magic()[0]);
-  } else if (input == kRandom) {
-    std::mt19937 rng(1);
-    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
+// every other offset one at every second. Each is made once, at its first
+// call; kInputSize bytes from the start.
+const uint8_t* input_bytes(Input input) {
+  if (input == kRandom) return random_bytes().data();
+  static std::vector<uint8_t> made[kFirstLetterEveryOther + 1];
+  std::vector<uint8_t>& b = made[input];
+  if (b.empty()) {
+    b.assign(kInputSize, 0);
+    if (input == kFirstLetterOnly || input == kFirstLetterEveryOther) {
+      const size_t step = input == kFirstLetterOnly ? 1 : 2;
+      for (size_t i = 0; i < b.size(); i += step) b[i] = static_cast<uint8_t>(archive_magic()[0]);
+    }
   }
-  return b;
+  return b.data();
+}
+
+// The input in a (nameless) temporary file, written when the input changes:
+// Google Benchmark makes every call for one input before the next input's.
+// Null when it cannot be written.
+FILE* input_file(Input input) {
+  static FILE* file = nullptr;
+  static int written = -1;
+  if (written != input) {
+    if (file != nullptr) fclose(file);
+    written = input;
+    file = tmpfile();
+    if (file != nullptr &&
+        (fwrite(input_bytes(input), 1, kInputSize, file) != kInputSize || fflush(file) != 0)) {
+      fclose(file);
+      file = nullptr;
+    }
+  }
+  return file;
 }
 
 void report(benchmark::State& state) {
@@ -41,13 +63,13 @@ void report(benchmark::State& state) {
 void BM_FindMagic(benchmark::State& state) {
   const Input input = static_cast<Input>(state.range(0));
   state.SetLabel(kInputNames[input]);
-  const std::vector<uint8_t> bytes = make_input(input);
-  if (find_magic(bytes.data(), bytes.size(), 0) != -1) {
+  const uint8_t* bytes = input_bytes(input);
+  if (find_magic(bytes, kInputSize, 0) != -1) {
     state.SkipWithError("the input holds the letters");
     return;
   }
   for (auto _ : state) {
-    int64_t at = find_magic(bytes.data(), bytes.size(), 0);
+    int64_t at = find_magic(bytes, kInputSize, 0);
     benchmark::DoNotOptimize(at);
   }
   report(state);
@@ -58,22 +80,18 @@ void BM_FindMagic(benchmark::State& state) {
 void BM_ScanForArchive(benchmark::State& state) {
   const Input input = static_cast<Input>(state.range(0));
   state.SetLabel(kInputNames[input]);
-  const std::vector<uint8_t> bytes = make_input(input);
-  FILE* file = tmpfile();
-  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-      fflush(file) != 0) {
+  FILE* file = input_file(input);
+  if (file == nullptr) {
     state.SkipWithError("cannot write the input file");
-    if (file != nullptr) fclose(file);
     return;
   }
-  const ByteSource source = stdio_byte_source(file, static_cast<int64_t>(bytes.size()));
+  const ByteSource source = stdio_byte_source(file, static_cast<int64_t>(kInputSize));
   if (scan_for_archive(&source, 0, source.size) != -1)
     state.SkipWithError("the input holds the letters");
   for (auto _ : state) {
     int64_t at = scan_for_archive(&source, 0, source.size);
     benchmark::DoNotOptimize(at);
   }
-  fclose(file);
   report(state);
 }
 

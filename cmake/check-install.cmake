@@ -2,7 +2,8 @@
 # BUILD_DIR into the scratch prefix PREFIX and checks what lands there against
 # the list in EXPECTED (one path a line, relative to the prefix): every file
 # there, and nothing else. Then runs the installed programs a little and looks
-# into the manual pages. VERSION is the project's version.
+# into the manual pages. VERSION is the project's version; GZIP the gzip that
+# compressed the manual pages (the build's TOVRA_GZIP), to read them back.
 cmake_minimum_required(VERSION 3.25)
 foreach(var BUILD_DIR PREFIX EXPECTED VERSION)
   if(NOT DEFINED ${var})
@@ -49,15 +50,14 @@ if(EXISTS ${tovra})
   if(NOT rc EQUAL 0)
     fail("tovra --help exited with ${rc}: ${out}${err}")
   endif()
-  # --version is checked once the CLI has it: whatever it prints must name the version.
   execute_process(COMMAND ${tovra} --version RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(rc EQUAL 0)
+  if(NOT rc EQUAL 0)
+    fail("tovra --version exited with ${rc}: ${out}${err}")
+  else()
     string(FIND "${out}" "${VERSION}" at)
     if(at EQUAL -1)
       fail("tovra --version does not print ${VERSION}: ${out}")
     endif()
-  else()
-    message(STATUS "tovra --version exited with ${rc}: not checked")
   endif()
 endif()
 if(EXISTS ${sfx})
@@ -84,14 +84,13 @@ if(EXISTS ${sfx})
 endif()
 
 # The manual pages carry the version (filled in at configure time).
-find_program(GZIP gzip)
 string(REPLACE "." "\\." version_pattern "${VERSION}")
 foreach(path ${found})
   if(path MATCHES "/man1/([^/]+)\\.1(\\.gz)?$")
     set(page ${PREFIX}/${path})
     if(CMAKE_MATCH_2)
       if(NOT GZIP)
-        fail("${path}: gzip is missing, cannot look inside")
+        fail("${path}: no gzip given (-DGZIP=...), cannot look inside")
         continue()
       endif()
       execute_process(COMMAND ${GZIP} -dc ${page} RESULT_VARIABLE rc OUTPUT_VARIABLE text)

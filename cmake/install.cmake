@@ -49,8 +49,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${CMAKE_BINARY_DIR}/generated/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Every file the rules above install, relative to the prefix (the install test
-# compares the installed tree with this list).
+# Every file the rules above install, relative to the prefix, one a line in
+# generated/installed-files.txt: the install test compares the installed tree
+# with it, and tools/scripts/check-package.sh the package's contents.
 set(TOVRA_INSTALLED_FILES
   ${CMAKE_INSTALL_BINDIR}/tovra
   ${CMAKE_INSTALL_BINDIR}/tovra-sfx
@@ -59,3 +60,6 @@ set(TOVRA_INSTALLED_FILES
   ${CMAKE_INSTALL_DOCDIR}/README.md
   ${CMAKE_INSTALL_DOCDIR}/LICENSE
   ${CMAKE_INSTALL_DOCDIR}/copyright)
+set(TOVRA_INSTALLED_LIST ${CMAKE_BINARY_DIR}/generated/installed-files.txt)
+string(REPLACE ";" "\n" installed_list "${TOVRA_INSTALLED_FILES}")
+file(WRITE ${TOVRA_INSTALLED_LIST} "${installed_list}\n")

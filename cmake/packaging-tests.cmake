@@ -38,11 +38,9 @@ add_test(NAME version.header COMMAND tovra_version_check ${PROJECT_VERSION})
 
 # cmake --install into a scratch prefix: every file of cmake/install.cmake, and
 # nothing else.
-string(REPLACE ";" "\n" installed_list "${TOVRA_INSTALLED_FILES}")
-file(WRITE ${CMAKE_BINARY_DIR}/generated/installed-files.txt "${installed_list}\n")
 add_test(NAME install.tree
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                  -DPREFIX=${CMAKE_BINARY_DIR}/install-test
-                 -DEXPECTED=${CMAKE_BINARY_DIR}/generated/installed-files.txt
-                 -DVERSION=${PROJECT_VERSION}
+                 -DEXPECTED=${TOVRA_INSTALLED_LIST}
+                 -DVERSION=${PROJECT_VERSION} -DGZIP=${TOVRA_GZIP}
                  -P ${CMAKE_SOURCE_DIR}/cmake/check-install.cmake)

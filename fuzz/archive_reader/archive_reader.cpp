@@ -28,18 +28,15 @@
 #include "archive/reader.h"
 #include "common/byte_source.h"
 #include "common/stream.h"
+#include "fuzz_support.h"
+
+const char kFuzzTarget[] = "archive_reader";
 
 namespace {
 
 // An image holds at most a few hundred records within the fuzzer's lengths;
 // this bounds the work on longer replayed files.
 constexpr int kMaxRecords = 2048;
-
-void require(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "archive_reader: %s\n", what);
-  abort();
-}
 
 // The first offset at or after the scan start at which the letters stand whole.
 int64_t scan_by_hand(const uint8_t* data, size_t size) {

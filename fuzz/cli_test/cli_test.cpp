@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "common/file_util.h"
+#include "fuzz_support.h"
 #include "tovra/archive_commands.h"
+
+const char kFuzzTarget[] = "cli_test";
 
 namespace {
 
@@ -27,25 +31,13 @@ std::string input_path;
 int input_fd = -1;
 FILE* discard;
 
-void require(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "cli_test: %s\n", what);
-  abort();
-}
-
 void remove_scratch() {
   unlink(input_path.c_str());
   rmdir(directory.c_str());
 }
 
-void make_scratch() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tovra-fuzz-cli-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  require(mkdtemp(name.data()) != nullptr, "cannot make a scratch directory");
-  directory = name.data();
+void set_up() {
+  directory = make_scratch("tovra-fuzz-cli");
   setenv("TMPDIR", directory.c_str(), 1);
   std::string file = directory + "/input-XXXXXX";
   std::vector<char> file_name(file.begin(), file.end());
@@ -53,18 +45,14 @@ void make_scratch() {
   input_fd = mkstemp(file_name.data());
   require(input_fd >= 0, "cannot make the input file");
   input_path = file_name.data();
-  discard = fopen("/dev/null", "w");
-  require(discard != nullptr, "cannot open /dev/null");
+  discard = open_discard();
   atexit(remove_scratch);
 }
 
 void write_input(const uint8_t* data, size_t size) {
-  require(ftruncate(input_fd, 0) == 0, "cannot empty the input file");
-  for (size_t done = 0; done < size;) {
-    ssize_t n = pwrite(input_fd, data + done, size - done, static_cast<off_t>(done));
-    require(n > 0, "cannot write the input file");
-    done += static_cast<size_t>(n);
-  }
+  require(ftruncate(input_fd, 0) == 0 && lseek(input_fd, 0, SEEK_SET) == 0,
+          "cannot empty the input file");
+  require(write_all(input_fd, data, size), "cannot write the input file");
 }
 
 // The names in the scratch directory other than the input file.
@@ -84,7 +72,7 @@ std::vector<std::string> strangers() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (input_fd < 0) make_scratch();
+  if (input_fd < 0) set_up();
   write_input(data, size);
 
   TestOptions test;

@@ -25,9 +25,12 @@
 
 #include "archive/format.h"
 #include "archive/writer.h"
+#include "fuzz_support.h"
 #include "methods/method_table.h"
 #include "methods/rle/rle_encoder.h"
 #include "tovra/archive_commands.h"
+
+const char kFuzzTarget[] = "member_walk";
 
 namespace {
 
@@ -36,16 +39,9 @@ FILE* discard;
 
 void remove_scratch() { rmdir(scratch.c_str()); }
 
-void make_scratch() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tovra-fuzz-walk-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) abort();
-  scratch = name.data();
-  discard = fopen("/dev/null", "w");
-  if (discard == nullptr) abort();
+void set_up() {
+  scratch = make_scratch("tovra-fuzz-walk");
+  discard = open_discard();
   atexit(remove_scratch);
 }
 
@@ -110,7 +106,7 @@ Outcome walk(const ArchiveLayout& layout) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (scratch.empty()) make_scratch();
+  if (scratch.empty()) set_up();
   ArchiveLayout plain;
   plain.body.assign(data, data + size);
   ArchiveLayout solid;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in a configured and built tree, shows its control
 # fields and contents, unpacks it into a scratch root and runs the programs
-# from there: the version (or, while the CLI has no --version, its help) and
-# a pack/extract round trip through a self-extracting file.
+# from there: the version and a pack/extract round trip through a
+# self-extracting file.
 # usage: check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -39,24 +39,22 @@ trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
-for f in usr/bin/tovra usr/bin/tovra-sfx \
-         usr/share/man/man1/tovra.1.gz usr/share/man/man1/tovra-sfx.1.gz \
-         usr/share/bash-completion/completions/tovra \
-         usr/share/doc/tovra/README.md usr/share/doc/tovra/LICENSE usr/share/doc/tovra/copyright; do
-  [ -f "$root/$f" ] || fail "missing from the package: /$f"
-done
+# Every file that cmake/install.cmake installs (the manual pages gzipped or
+# plain, as the build made them), under the package's /usr.
+installed=$build/generated/installed-files.txt
+[ -s "$installed" ] || fail "no $installed (configure the build first)"
+while IFS= read -r f; do
+  [ -f "$root/usr/$f" ] || fail "missing from the package: /usr/$f"
+done <"$installed"
 [ -x "$root/usr/bin/tovra" ] && [ -x "$root/usr/bin/tovra-sfx" ] || fail "programs not executable"
 
 tovra=$root/usr/bin/tovra
 echo "== $tovra --version"
-if "$tovra" --version >"$scratch/version.txt" 2>&1; then
-  cat "$scratch/version.txt"
-  grep -qF "$version" "$scratch/version.txt" || fail "tovra --version does not print the package version $version"
-else
-  # The CLI does not have --version yet: its help must work instead.
-  echo "(tovra --version is not there yet; running tovra --help)"
-  "$tovra" --help >/dev/null
-fi
+status=0
+"$tovra" --version >"$scratch/version.txt" 2>&1 || status=$?
+cat "$scratch/version.txt"
+[ "$status" -eq 0 ] || fail "tovra --version exited with $status"
+grep -qF "$version" "$scratch/version.txt" || fail "tovra --version does not print the package version $version"
 
 # Round trip: pack a file with the packaged tovra (its built-in program, then
 # the packaged tovra-sfx as --stub), run the result, compare what comes out.

@@ -25,9 +25,11 @@ need libgtest-dev test -d /usr/include/gtest
 need libgmock-dev test -d /usr/include/gmock
 need libbenchmark-dev test -d /usr/include/benchmark
 # Packaging and documents: the manual page lint, CPack's DEB generator with
-# dpkg-shlibdeps, the completion test, gzip for the manual pages.
+# dpkg-shlibdeps (and file, with which it picks the programs to look into),
+# the completion test, gzip for the manual pages.
 need mandoc command -v mandoc
 need dpkg-dev command -v dpkg-shlibdeps
+need file command -v file
 need bash-completion test -f /usr/share/bash-completion/bash_completion
 need gzip command -v gzip
 # The full-disk and privilege tests (mount, setpriv).
