@@ -112,6 +112,9 @@ void program_write(void*, int stream, const char* text, size_t length) {
 }
 
 void program_flush(void*) {
+  // A signal may come the moment the text shows, before fflush returns: the
+  // line counts as open from before the write.
+  if (line_handed_open) screen_line_open = 1;
   fflush(stdout);
   screen_line_open = line_handed_open;
 }
