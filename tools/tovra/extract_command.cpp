@@ -344,18 +344,13 @@ int Extraction::run() {
       });
     } else if (options_.to_stdout) {
       submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
-    } else if (parallel) {
-      int dir = directory_;
-      bool unnamed = unnamed_;
-      submit([&input = input_, dir, unnamed, entry, name] {
-        std::unique_ptr<RangeInStream> data = member_range(input, entry);
-        return write_member(dir, unnamed, entry, name, &data->in);
-      });
     } else {
       int dir = directory_;
       bool unnamed = unnamed_;
-      submit([&walker, dir, unnamed, entry, name] {
-        return write_member(dir, unnamed, entry, name, walker.data());
+      submit([&input = input_, &walker, parallel, dir, unnamed, entry, name] {
+        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
+          return write_member(dir, unnamed, entry, name, data);
+        });
       });
     }
   }

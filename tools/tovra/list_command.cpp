@@ -2,7 +2,6 @@
 // extract as; `-1`/`-0` the names alone; `--json` one JSON document.
 #include <inttypes.h>
 
-#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "methods/registry.h"
@@ -143,6 +142,8 @@ int run_list(const ListOptions& options, FILE* out) {
   bool check = options.json && options.test;
   MemberWalker walker(input);
   unsigned threads = check && walker.random_access() ? thread_count(options.jobs) : 1;
+  // One thread reads the members through the walk, from the blocks it has read.
+  bool parallel = threads > 1;
   OrderedJobs<Listed> jobs(threads);
   json members = json::array();
   int64_t count = 0;
@@ -173,14 +174,11 @@ int run_list(const ListOptions& options, FILE* out) {
   while (walker.next(&entry)) {
     if (!check) {
       jobs.submit([entry] { return Listed{entry, false, {}}; });
-    } else if (walker.random_access()) {
-      jobs.submit([&input, entry] {
-        std::unique_ptr<RangeInStream> data = member_range(input, entry);
-        return Listed{entry, true, check_member(entry.fields, &data->in, nullptr)};
-      });
     } else {
-      jobs.submit([&walker, entry] {
-        return Listed{entry, true, check_member(entry.fields, walker.data(), nullptr)};
+      jobs.submit([&input, &walker, parallel, entry] {
+        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
+          return Listed{entry, true, check_member(entry.fields, data, nullptr)};
+        });
       });
     }
     while (jobs.pending_count() >= jobs.window()) take();
