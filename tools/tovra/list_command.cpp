@@ -2,6 +2,7 @@
 // extract as; `-1`/`-0` the names alone; `--json` one JSON document.
 #include <inttypes.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "methods/registry.h"
@@ -140,6 +141,10 @@ int run_list(const ListOptions& options, FILE* out) {
   ArchiveInput input;
   if (int code = open_archive_input("list", options.file, &input)) return code;
   bool check = options.json && options.test;
+  // The body checksum is tested by a thread of its own while the members are
+  // read, so that the file is read from the disk once.
+  std::unique_ptr<BodyCheck> body;
+  if (check) body = std::make_unique<BodyCheck>(input);
   MemberWalker walker(input);
   unsigned threads = check && walker.random_access() ? thread_count(options.jobs) : 1;
   // One thread reads the members through the walk, from the blocks it has read.
@@ -186,7 +191,7 @@ int run_list(const ListOptions& options, FILE* out) {
   while (jobs.pending()) take();
   std::string solid_reason;
   bool solid_ok = walker.finish(&solid_reason);
-  bool body_failed = check && body_checksum_fails(input);
+  bool body_failed = check && body->fails();
   const std::string& damage = walker.damage();
 
   if (options.json) {
