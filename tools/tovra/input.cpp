@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "archive/checksum.h"
+#include "common/file_util.h"
 #include "methods/registry.h"
 #include "tovra/captured_console.h"
 #include "tovra/cli.h"
@@ -53,15 +54,10 @@ int spool(int from, std::string* error) {
       close(fd);
       return -1;
     }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t put = write(fd, buffer + done, static_cast<size_t>(n - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        *error = "cannot spool standard input into " + dir + ": " + error_text(errno);
-        close(fd);
-        return -1;
-      }
-      done += put;
+    if (!write_all(fd, buffer, static_cast<size_t>(n))) {
+      *error = "cannot spool standard input into " + dir + ": " + error_text(errno);
+      close(fd);
+      return -1;
     }
   }
   return fd;

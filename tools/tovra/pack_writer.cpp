@@ -18,6 +18,7 @@
 #include "archive/scan.h"
 #include "archive/writer.h"
 #include "common/byte_source.h"
+#include "common/file_util.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "methods/registry.h"
@@ -385,17 +386,8 @@ bool PackWriter::finish_output() {
       return false;
     }
     if (n == 0) break;
-    int write_error = 0;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = write(STDOUT_FILENO, block.get() + off, static_cast<size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        write_error = w < 0 ? errno : EIO;
-        break;
-      }
-      off += w;
-    }
-    if (write_error != 0) {
+    if (!write_all(STDOUT_FILENO, block.get(), static_cast<size_t>(n))) {
+      int write_error = errno;
       say_error("standard output: " + error_text(write_error));
       return false;
     }
