@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,11 @@ std::string method_names(bool encodable) {
 std::string member_method_text(int32_t method_field) {
   if (method_field == kMethodStored) return "stored";
   return method_name(static_cast<int16_t>(method_field & 0xFFFF));
+}
+
+std::string temporary_directory() {
+  const char* dir = getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 unsigned current_umask() {

@@ -37,6 +37,9 @@ std::string method_names(bool encodable);
 // "stored" for a stored member, else the method's tag ("-SIXPACK-").
 std::string member_method_text(int32_t method_field);
 
+// Where temporary files go: $TMPDIR, or /tmp when it is unset or empty.
+std::string temporary_directory();
+
 // The process's umask, read without changing it for good.
 unsigned current_umask();
 

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,31 +11,23 @@
 #include "methods/registry.h"
 #include "tovra/captured_console.h"
 #include "tovra/cli.h"
+#include "tovra/spool.h"
 
 namespace {
 
 // The comment is kept up to this size: a hostile length cannot fill memory.
 constexpr int64_t kKeptComment = 1 << 20;
 
-std::string temporary_directory() {
-  const char* dir = getenv("TMPDIR");
-  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
-}
-
-// Copies a stream that cannot seek (a pipe) into a private temporary, removed
-// at once so that nothing is left whatever happens; its descriptor, or -1 with
+// Copies a stream that cannot seek (a pipe) into a private temporary without
+// a name, so that nothing is left whatever happens; its descriptor, or -1 with
 // the reason in `error`.
 int spool(int from, std::string* error) {
   std::string dir = temporary_directory();
-  std::string pattern = dir + "/tovra-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
+  int fd = private_temporary(dir);
   if (fd < 0) {
     *error = "cannot spool standard input into " + dir + ": " + error_text(errno);
     return -1;
   }
-  unlink(name.data());
   uint8_t buffer[1 << 16];
   int64_t total = 0;
   for (;;) {

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,11 +38,6 @@ namespace {
 constexpr size_t kCopyBlock = 1 << 18;
 
 void say_error(const std::string& line) { cli_error("pack", line); }
-
-std::string temporary_directory() {
-  const char* dir = getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
 
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
