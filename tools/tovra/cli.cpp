@@ -36,15 +36,29 @@ const MethodInfo* parse_method(const std::string& text) {
   return find_method(static_cast<int16_t>(number));
 }
 
-std::string method_names(bool encodable) {
+std::vector<const MethodInfo*> encodable_methods() {
   int count = 0;
   const MethodInfo* rows = method_rows(&count);
+  std::vector<const MethodInfo*> methods;
+  for (int i = 0; i < count; ++i)
+    if (find_encoder(rows[i].number) != nullptr) methods.push_back(&rows[i]);
+  return methods;
+}
+
+std::string method_names(bool encodable) {
+  std::vector<const MethodInfo*> methods;
+  if (encodable) {
+    methods = encodable_methods();
+  } else {
+    int count = 0;
+    const MethodInfo* rows = method_rows(&count);
+    for (int i = 0; i < count; ++i)
+      if (rows[i].core != nullptr) methods.push_back(&rows[i]);
+  }
   std::string names;
-  for (int i = 0; i < count; ++i) {
-    const MethodInfo& m = rows[i];
-    if (encodable ? find_encoder(m.number) == nullptr : m.core == nullptr) continue;
+  for (const MethodInfo* m : methods) {
     if (!names.empty()) names += ", ";
-    names += m.cli_name;
+    names += m->cli_name;
   }
   return names;
 }

@@ -31,6 +31,8 @@ void guard_standard_descriptors();
 // A method by its CLI name ("sixpack") or by its number ("0", "-2"); nullptr
 // when there is none of that name or number in the method table.
 const MethodInfo* parse_method(const std::string& text);
+// The methods with an encoder, in the order of the method table.
+std::vector<const MethodInfo*> encodable_methods();
 // The CLI names of the methods that decode, "sixpack, rle1, ...", or of
 // those with an encoder when `encodable`.
 std::string method_names(bool encodable);
