@@ -59,6 +59,22 @@ int fail(const std::string& command, const ArchiveInput& input, const std::strin
   return kExitNotArchive;
 }
 
+// The body checksum over the body as it lies in the file.
+uint32_t body_checksum(const ArchiveInput& input) {
+  auto stream = std::make_unique<RangeInStream>();
+  range_in_init(stream.get(), &input.source, input.extent.body_begin, input.extent.body_end);
+  ChecksumState sum;
+  checksum_start(&sum);
+  while (stream->in.refill(&stream->in))
+    checksum_add(&sum, stream->in.next, static_cast<size_t>(stream->in.end - stream->in.next));
+  return sum.sum;
+}
+
+// Whether the body's checksum is to be tested and differs.
+bool body_checksum_fails(const ArchiveInput& input) {
+  return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
+}
+
 }  // namespace
 
 ArchiveInput::~ArchiveInput() {
@@ -115,20 +131,6 @@ int open_archive_input(const std::string& command, const std::string& path, Arch
                                     reinterpret_cast<uint8_t*>(&input->comment[0]),
                                     input->comment.size()));
   return kExitOk;
-}
-
-uint32_t body_checksum(const ArchiveInput& input) {
-  auto stream = std::make_unique<RangeInStream>();
-  range_in_init(stream.get(), &input.source, input.extent.body_begin, input.extent.body_end);
-  ChecksumState sum;
-  checksum_start(&sum);
-  while (stream->in.refill(&stream->in))
-    checksum_add(&sum, stream->in.next, static_cast<size_t>(stream->in.end - stream->in.next));
-  return sum.sum;
-}
-
-bool body_checksum_fails(const ArchiveInput& input) {
-  return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
 }
 
 BodyCheck::BodyCheck(const ArchiveInput& input) {
