@@ -1,6 +1,7 @@
 // `tovra decode` and `tovra encode`: one method's raw stream, file to file
 // ("-" for standard input or output); the method by name or by number.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -52,7 +53,9 @@ int run_decode(const CodecArgs& args) {
     cli_error("decode", args.source + ": " + error);
     return kExitFailed;
   }
-  if (args.destination != "-" && OutputFile::same_file(args.destination, fd)) {
+  struct stat info;
+  bool known = fstat(fd, &info) == 0;
+  if (args.destination != "-" && known && OutputFile::same_file(args.destination, info)) {
     close(fd);
     cli_error("decode", args.destination + ": it is the source itself");
     return kExitFailed;
@@ -67,8 +70,7 @@ int run_decode(const CodecArgs& args) {
   auto in = std::make_unique<FileInStream>();
   file_in_init(in.get(), in_file);
   Console console{to_stderr, no_flush, nullptr, no_progress, nullptr, nullptr};
-  struct stat info;
-  int64_t size = fstat(fd, &info) == 0 ? info.st_size : 0;
+  int64_t size = known ? info.st_size : 0;
   int16_t status = method->core(&console, &in->in, size, out.stream());
   fclose(in_file);
   // A failed decode leaves no destination (and an old file as it was).
