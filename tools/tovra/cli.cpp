@@ -83,8 +83,12 @@ unsigned current_umask() {
   return mask;
 }
 
+int open_input_path(const std::string& path) {
+  return path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 bool read_whole_file(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input_path(path);
   if (fd < 0) {
     *error = error_text(errno);
     return false;

@@ -45,6 +45,10 @@ std::string temporary_directory();
 // The process's umask, read without changing it for good.
 unsigned current_umask();
 
+// `path` opened for reading, or a descriptor of its own on standard input
+// for "-"; -1 with errno set.
+int open_input_path(const std::string& path);
+
 // The whole of a regular file (or standard input for "-"); false with the
 // reason in `error` otherwise.
 bool read_whole_file(const std::string& path, std::vector<uint8_t>* out, std::string* error);

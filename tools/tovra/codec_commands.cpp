@@ -1,6 +1,6 @@
 // `tovra decode` and `tovra encode`: one method's raw stream, file to file
 // ("-" for standard input or output); the method by name or by number.
-#include <fcntl.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,19 +38,13 @@ const MethodInfo* method_or_usage(const char* command, const std::string& text, 
   return m;
 }
 
-int open_source(const std::string& path, std::string* error) {
-  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) *error = error_text(errno);
-  return fd;
-}
-
 int run_decode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("decode", args.method, false);
   if (method == nullptr) return kExitUsage;
-  std::string error;
-  int fd = open_source(args.source, &error);
+  int fd = open_input_path(args.source);
   if (fd < 0) {
-    cli_error("decode", args.source + ": " + error);
+    int open_error = errno;
+    cli_error("decode", args.source + ": " + error_text(open_error));
     return kExitFailed;
   }
   struct stat info;
@@ -61,6 +55,7 @@ int run_decode(const CodecArgs& args) {
     return kExitFailed;
   }
   FILE* in_file = fdopen(fd, "rb");
+  std::string error;
   OutputFile out;
   if (!out.open(args.destination, &error)) {
     fclose(in_file);

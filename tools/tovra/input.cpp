@@ -1,7 +1,6 @@
 #include "tovra/input.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,7 +82,7 @@ ArchiveInput::~ArchiveInput() {
 
 int open_archive_input(const std::string& command, const std::string& path, ArchiveInput* input) {
   input->name = path == "-" ? "standard input" : path;
-  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input_path(path);
   if (fd < 0) return fail(command, *input, error_text(errno));
   struct stat info;
   if (fstat(fd, &info) != 0) {
