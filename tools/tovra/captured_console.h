@@ -16,8 +16,6 @@ class CapturedConsole {
   CapturedConsole& operator=(const CapturedConsole&) = delete;
 
   const Console* console() const { return &console_; }
-  // Everything the decoder printed, on either stream (the first few KiB).
-  const std::string& text() const { return text_; }
   // The decoder's own reason: its first line, without "Error: " and blanks.
   std::string reason() const;
 

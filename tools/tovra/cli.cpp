@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,15 +36,29 @@ const MethodInfo* parse_method(const std::string& text) {
   return find_method(static_cast<int16_t>(number));
 }
 
-std::string method_names(bool encodable) {
+std::vector<const MethodInfo*> encodable_methods() {
   int count = 0;
   const MethodInfo* rows = method_rows(&count);
+  std::vector<const MethodInfo*> methods;
+  for (int i = 0; i < count; ++i)
+    if (find_encoder(rows[i].number) != nullptr) methods.push_back(&rows[i]);
+  return methods;
+}
+
+std::string method_names(bool encodable) {
+  std::vector<const MethodInfo*> methods;
+  if (encodable) {
+    methods = encodable_methods();
+  } else {
+    int count = 0;
+    const MethodInfo* rows = method_rows(&count);
+    for (int i = 0; i < count; ++i)
+      if (rows[i].core != nullptr) methods.push_back(&rows[i]);
+  }
   std::string names;
-  for (int i = 0; i < count; ++i) {
-    const MethodInfo& m = rows[i];
-    if (encodable ? find_encoder(m.number) == nullptr : m.core == nullptr) continue;
+  for (const MethodInfo* m : methods) {
     if (!names.empty()) names += ", ";
-    names += m.cli_name;
+    names += m->cli_name;
   }
   return names;
 }
@@ -51,6 +66,11 @@ std::string method_names(bool encodable) {
 std::string member_method_text(int32_t method_field) {
   if (method_field == kMethodStored) return "stored";
   return method_name(static_cast<int16_t>(method_field & 0xFFFF));
+}
+
+std::string temporary_directory() {
+  const char* dir = getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 unsigned current_umask() {
@@ -63,8 +83,12 @@ unsigned current_umask() {
   return mask;
 }
 
+int open_input_path(const std::string& path) {
+  return path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 bool read_whole_file(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input_path(path);
   if (fd < 0) {
     *error = error_text(errno);
     return false;

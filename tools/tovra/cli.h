@@ -31,14 +31,23 @@ void guard_standard_descriptors();
 // A method by its CLI name ("sixpack") or by its number ("0", "-2"); nullptr
 // when there is none of that name or number in the method table.
 const MethodInfo* parse_method(const std::string& text);
+// The methods with an encoder, in the order of the method table.
+std::vector<const MethodInfo*> encodable_methods();
 // The CLI names of the methods that decode, "sixpack, rle1, ...", or of
 // those with an encoder when `encodable`.
 std::string method_names(bool encodable);
 // "stored" for a stored member, else the method's tag ("-SIXPACK-").
 std::string member_method_text(int32_t method_field);
 
+// Where temporary files go: $TMPDIR, or /tmp when it is unset or empty.
+std::string temporary_directory();
+
 // The process's umask, read without changing it for good.
 unsigned current_umask();
+
+// `path` opened for reading, or a descriptor of its own on standard input
+// for "-"; -1 with errno set.
+int open_input_path(const std::string& path);
 
 // The whole of a regular file (or standard input for "-"); false with the
 // reason in `error` otherwise.

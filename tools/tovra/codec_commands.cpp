@@ -1,6 +1,7 @@
 // `tovra decode` and `tovra encode`: one method's raw stream, file to file
 // ("-" for standard input or output); the method by name or by number.
-#include <fcntl.h>
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -37,27 +38,24 @@ const MethodInfo* method_or_usage(const char* command, const std::string& text, 
   return m;
 }
 
-int open_source(const std::string& path, std::string* error) {
-  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) *error = error_text(errno);
-  return fd;
-}
-
 int run_decode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("decode", args.method, false);
   if (method == nullptr) return kExitUsage;
-  std::string error;
-  int fd = open_source(args.source, &error);
+  int fd = open_input_path(args.source);
   if (fd < 0) {
-    cli_error("decode", args.source + ": " + error);
+    int open_error = errno;
+    cli_error("decode", args.source + ": " + error_text(open_error));
     return kExitFailed;
   }
-  if (args.destination != "-" && OutputFile::same_file(args.destination, fd)) {
+  struct stat info;
+  bool known = fstat(fd, &info) == 0;
+  if (args.destination != "-" && known && OutputFile::same_file(args.destination, info)) {
     close(fd);
     cli_error("decode", args.destination + ": it is the source itself");
     return kExitFailed;
   }
   FILE* in_file = fdopen(fd, "rb");
+  std::string error;
   OutputFile out;
   if (!out.open(args.destination, &error)) {
     fclose(in_file);
@@ -67,8 +65,7 @@ int run_decode(const CodecArgs& args) {
   auto in = std::make_unique<FileInStream>();
   file_in_init(in.get(), in_file);
   Console console{to_stderr, no_flush, nullptr, no_progress, nullptr, nullptr};
-  struct stat info;
-  int64_t size = fstat(fd, &info) == 0 ? info.st_size : 0;
+  int64_t size = known ? info.st_size : 0;
   int16_t status = method->core(&console, &in->in, size, out.stream());
   fclose(in_file);
   // A failed decode leaves no destination (and an old file as it was).

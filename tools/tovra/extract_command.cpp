@@ -36,7 +36,6 @@ namespace {
 struct Written {
   MemberEntry entry;
   std::string name;  // the output name
-  bool decoded = false;
   MemberCheck check;
   std::shared_ptr<PendingFile> file;  // the output, not yet in place; nullptr when none
   int write_error = 0;                // errno when writing it failed
@@ -64,7 +63,6 @@ Written write_member(int directory, bool unnamed, const MemberEntry& entry, cons
   Written w;
   w.entry = entry;
   w.name = name;
-  w.decoded = true;
   w.unverifiable = lacks_own_checks(entry.fields);
   w.file = std::make_shared<PendingFile>();
   if (!w.file->create(directory, unnamed)) {
@@ -88,7 +86,6 @@ Written print_member(const MemberEntry& entry, const std::string& name, InStream
   Written w;
   w.entry = entry;
   w.name = name;
-  w.decoded = true;
   w.unverifiable = lacks_own_checks(entry.fields);
   auto writer = std::make_unique<FileOutStream>();
   file_out_init(writer.get(), out);
@@ -113,7 +110,7 @@ class Extraction {
   void finish_member(Written w);
   void replace(Written* w);
   // The member is in place under its name.
-  void placed(Written* w, const std::string& shown);
+  void placed(const std::string& shown);
   // Removes what a member left pending, if anything.
   void discard(Written* w);
   // The path of an output as messages give it.
@@ -172,7 +169,7 @@ void Extraction::replace(Written* w) {
   std::string shown = display_text(w->name);
   // Nothing at the name, the common case: in place at once, without a look.
   if (w->file->place_new(w->name)) {
-    placed(w, shown);
+    placed(shown);
     return;
   }
   if (errno != EEXIST) {
@@ -210,11 +207,10 @@ void Extraction::replace(Written* w) {
     failed_ = true;
     return;
   }
-  placed(w, shown);
+  placed(shown);
 }
 
-void Extraction::placed(Written* w, const std::string& shown) {
-  w->file.reset();
+void Extraction::placed(const std::string& shown) {
   if (!options_.quiet) say("extracted " + shown);
 }
 
@@ -278,7 +274,7 @@ int Extraction::run() {
   // written alone, so that a full disk ends the run where -j 1 would.
   bool alone = !parallel;
   auto write_again = [&](const Written& w) {
-    if (!w.refusal.empty() || !w.decoded) return w;
+    if (!w.refusal.empty()) return w;
     std::unique_ptr<RangeInStream> data = member_range(input_, w.entry);
     return write_member(directory_, unnamed_, w.entry, w.name, &data->in);
   };
@@ -344,18 +340,13 @@ int Extraction::run() {
       });
     } else if (options_.to_stdout) {
       submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
-    } else if (parallel) {
-      int dir = directory_;
-      bool unnamed = unnamed_;
-      submit([&input = input_, dir, unnamed, entry, name] {
-        std::unique_ptr<RangeInStream> data = member_range(input, entry);
-        return write_member(dir, unnamed, entry, name, &data->in);
-      });
     } else {
       int dir = directory_;
       bool unnamed = unnamed_;
-      submit([&walker, dir, unnamed, entry, name] {
-        return write_member(dir, unnamed, entry, name, walker.data());
+      submit([&input = input_, &walker, parallel, dir, unnamed, entry, name] {
+        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
+          return write_member(dir, unnamed, entry, name, data);
+        });
       });
     }
   }

@@ -1,41 +1,32 @@
 #include "tovra/input.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive/checksum.h"
+#include "common/file_util.h"
 #include "methods/registry.h"
 #include "tovra/captured_console.h"
 #include "tovra/cli.h"
+#include "tovra/spool.h"
 
 namespace {
 
 // The comment is kept up to this size: a hostile length cannot fill memory.
 constexpr int64_t kKeptComment = 1 << 20;
 
-std::string temporary_directory() {
-  const char* dir = getenv("TMPDIR");
-  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
-}
-
-// Copies a stream that cannot seek (a pipe) into a private temporary, removed
-// at once so that nothing is left whatever happens; its descriptor, or -1 with
+// Copies a stream that cannot seek (a pipe) into a private temporary without
+// a name, so that nothing is left whatever happens; its descriptor, or -1 with
 // the reason in `error`.
 int spool(int from, std::string* error) {
   std::string dir = temporary_directory();
-  std::string pattern = dir + "/tovra-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
+  int fd = private_temporary(dir);
   if (fd < 0) {
     *error = "cannot spool standard input into " + dir + ": " + error_text(errno);
     return -1;
   }
-  unlink(name.data());
   uint8_t buffer[1 << 16];
   int64_t total = 0;
   for (;;) {
@@ -53,15 +44,10 @@ int spool(int from, std::string* error) {
       close(fd);
       return -1;
     }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t put = write(fd, buffer + done, static_cast<size_t>(n - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        *error = "cannot spool standard input into " + dir + ": " + error_text(errno);
-        close(fd);
-        return -1;
-      }
-      done += put;
+    if (!write_all(fd, buffer, static_cast<size_t>(n))) {
+      *error = "cannot spool standard input into " + dir + ": " + error_text(errno);
+      close(fd);
+      return -1;
     }
   }
   return fd;
@@ -72,6 +58,22 @@ int fail(const std::string& command, const ArchiveInput& input, const std::strin
   return kExitNotArchive;
 }
 
+// The body checksum over the body as it lies in the file.
+uint32_t body_checksum(const ArchiveInput& input) {
+  auto stream = std::make_unique<RangeInStream>();
+  range_in_init(stream.get(), &input.source, input.extent.body_begin, input.extent.body_end);
+  ChecksumState sum;
+  checksum_start(&sum);
+  while (stream->in.refill(&stream->in))
+    checksum_add(&sum, stream->in.next, static_cast<size_t>(stream->in.end - stream->in.next));
+  return sum.sum;
+}
+
+// Whether the body's checksum is to be tested and differs.
+bool body_checksum_fails(const ArchiveInput& input) {
+  return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
+}
+
 }  // namespace
 
 ArchiveInput::~ArchiveInput() {
@@ -80,7 +82,7 @@ ArchiveInput::~ArchiveInput() {
 
 int open_archive_input(const std::string& command, const std::string& path, ArchiveInput* input) {
   input->name = path == "-" ? "standard input" : path;
-  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input_path(path);
   if (fd < 0) return fail(command, *input, error_text(errno));
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -128,20 +130,6 @@ int open_archive_input(const std::string& command, const std::string& path, Arch
                                     reinterpret_cast<uint8_t*>(&input->comment[0]),
                                     input->comment.size()));
   return kExitOk;
-}
-
-uint32_t body_checksum(const ArchiveInput& input) {
-  auto stream = std::make_unique<RangeInStream>();
-  range_in_init(stream.get(), &input.source, input.extent.body_begin, input.extent.body_end);
-  ChecksumState sum;
-  checksum_start(&sum);
-  while (stream->in.refill(&stream->in))
-    checksum_add(&sum, stream->in.next, static_cast<size_t>(stream->in.end - stream->in.next));
-  return sum.sum;
-}
-
-bool body_checksum_fails(const ArchiveInput& input) {
-  return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
 }
 
 BodyCheck::BodyCheck(const ArchiveInput& input) {

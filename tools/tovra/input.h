@@ -40,11 +40,6 @@ struct ArchiveInput {
 // readable TOVRA archive); 0 when `input` is ready.
 int open_archive_input(const std::string& command, const std::string& path, ArchiveInput* input);
 
-// The body checksum over the body as it lies in the file.
-uint32_t body_checksum(const ArchiveInput& input);
-// Whether the body's checksum is to be tested and differs.
-bool body_checksum_fails(const ArchiveInput& input);
-
 // The body checksum test, run by a thread of its own while the members are
 // read, so that the input is read from the disk once: both readers take the
 // same blocks, and the one behind finds them in the page cache.

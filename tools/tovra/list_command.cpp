@@ -141,8 +141,14 @@ int run_list(const ListOptions& options, FILE* out) {
   ArchiveInput input;
   if (int code = open_archive_input("list", options.file, &input)) return code;
   bool check = options.json && options.test;
+  // The body checksum is tested by a thread of its own while the members are
+  // read, so that the file is read from the disk once.
+  std::unique_ptr<BodyCheck> body;
+  if (check) body = std::make_unique<BodyCheck>(input);
   MemberWalker walker(input);
   unsigned threads = check && walker.random_access() ? thread_count(options.jobs) : 1;
+  // One thread reads the members through the walk, from the blocks it has read.
+  bool parallel = threads > 1;
   OrderedJobs<Listed> jobs(threads);
   json members = json::array();
   int64_t count = 0;
@@ -173,14 +179,11 @@ int run_list(const ListOptions& options, FILE* out) {
   while (walker.next(&entry)) {
     if (!check) {
       jobs.submit([entry] { return Listed{entry, false, {}}; });
-    } else if (walker.random_access()) {
-      jobs.submit([&input, entry] {
-        std::unique_ptr<RangeInStream> data = member_range(input, entry);
-        return Listed{entry, true, check_member(entry.fields, &data->in, nullptr)};
-      });
     } else {
-      jobs.submit([&walker, entry] {
-        return Listed{entry, true, check_member(entry.fields, walker.data(), nullptr)};
+      jobs.submit([&input, &walker, parallel, entry] {
+        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
+          return Listed{entry, true, check_member(entry.fields, data, nullptr)};
+        });
       });
     }
     while (jobs.pending_count() >= jobs.window()) take();
@@ -188,7 +191,7 @@ int run_list(const ListOptions& options, FILE* out) {
   while (jobs.pending()) take();
   std::string solid_reason;
   bool solid_ok = walker.finish(&solid_reason);
-  bool body_failed = check && body_checksum_fails(input);
+  bool body_failed = check && body->fails();
   const std::string& damage = walker.damage();
 
   if (options.json) {

@@ -14,7 +14,6 @@ struct MemberCheck {
   bool ok = false;
   std::string reason;         // why it failed: "the stored checksum does not match", ...
   uint64_t decoded_size = 0;  // bytes of content produced
-  uint64_t stored_read = 0;   // stored bytes that the library held
 };
 
 // Reads the member's `stored_size` bytes from `data`, decodes them (a stored

@@ -47,6 +47,17 @@ class MemberWalker {
 // A member's data read from the file by a job of its own (plain bodies).
 std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const MemberEntry& entry);
 
+// What `read` makes of the member's data: read from the file when members are
+// read side by side (`own_range`, plain bodies only), else through the walk,
+// whose blocks already hold them (before the walker's next call of next()).
+template <typename Read>
+auto read_member(const ArchiveInput& input, MemberWalker* walker, const MemberEntry& entry,
+                 bool own_range, const Read& read) {
+  if (!own_range) return read(walker->data());
+  std::unique_ptr<RangeInStream> data = member_range(input, entry);
+  return read(&data->in);
+}
+
 // Shell-style patterns (as fnmatch: *, ?, [...]), case-insensitive, matched
 // against the name a member extracts as and against its stored name. No
 // patterns: every member.

@@ -66,8 +66,8 @@ bool OutputFile::commit(mode_t mode, std::string* error) {
   return true;
 }
 
-bool OutputFile::same_file(const std::string& path, int fd) {
-  struct stat a, b;
-  return stat(path.c_str(), &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+bool OutputFile::same_file(const std::string& path, const struct stat& info) {
+  struct stat named;
+  return stat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+         named.st_ino == info.st_ino;
 }

@@ -24,8 +24,8 @@ class OutputFile {
   OutStream* stream() { return &writer_.out; }
   // Every write checked; `mode` given to the file; renamed into place.
   bool commit(mode_t mode, std::string* error);
-  // Whether `path` names the same file as the open descriptor `fd`.
-  static bool same_file(const std::string& path, int fd);
+  // Whether `path` names the file that `info` (from fstat) describes.
+  static bool same_file(const std::string& path, const struct stat& info);
 
  private:
   std::string path_;

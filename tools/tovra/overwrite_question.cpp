@@ -5,18 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/file_util.h"
 #include "tovra/cli_signals.h"
 
 namespace {
 
-void write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+// A failed write to the terminal changes nothing of the answer.
+void tell(int fd, const std::string& text) {
+  write_all(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ int OverwriteQuestion::read_key() {
 
 Overwrite OverwriteQuestion::ask(const std::string& name) {
   all_ = none_ = false;
-  write_all(fd_, "Overwrite " + name + "? [y]es, [n]o, [A]ll, [N]one: ");
+  tell(fd_, "Overwrite " + name + "? [y]es, [n]o, [A]ll, [N]one: ");
   int key = read_key();
   Overwrite answer = Overwrite::kNever;
   std::string echo = "no";
@@ -71,6 +67,6 @@ Overwrite OverwriteQuestion::ask(const std::string& name) {
     none_ = true;
     echo = "none";
   }
-  write_all(fd_, echo + "\n");
+  tell(fd_, echo + "\n");
   return answer;
 }

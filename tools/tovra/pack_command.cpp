@@ -11,7 +11,6 @@
 #include <set>
 #include <vector>
 
-#include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "methods/registry.h"
 #include "tovra/cli.h"
@@ -44,14 +43,21 @@ struct PackArgs {
   bool quiet = false;
 };
 
-// The methods with an encoder, by their CLI names.
-std::vector<std::string> encodable_methods() {
-  std::vector<std::string> names;
-  int count = 0;
-  const MethodInfo* rows = method_rows(&count);
-  for (int i = 0; i < count; ++i)
-    if (find_encoder(rows[i].number) != nullptr) names.push_back(rows[i].cli_name);
-  return names;
+// The methods tried on each member, in order.
+std::vector<int16_t> methods_to_try(MemberMethod method, int16_t forced) {
+  switch (method) {
+    case MemberMethod::kStored:
+      return {};
+    case MemberMethod::kDefault:
+      return {kMethodSixpack};
+    case MemberMethod::kForced:
+      return {forced};
+    case MemberMethod::kAuto:
+      break;
+  }
+  std::vector<int16_t> all;
+  for (const MethodInfo* m : encodable_methods()) all.push_back(m->number);
+  return all;
 }
 
 // A comment that does not end in a line end gets one, in the form its lines
@@ -167,6 +173,7 @@ int run_pack(const PackArgs& args) {
   plan.quiet = args.quiet;
   plan.threads = thread_count(args.jobs);
   if (!args.solid.empty()) plan.solid_method = find_method_by_name(args.solid.c_str())->number;
+  int16_t forced = 0;
   if (args.method.empty()) {
     // A solid body is compressed as a whole: its members are stored unless asked.
     plan.method = plan.solid_method ? MemberMethod::kStored : MemberMethod::kDefault;
@@ -176,8 +183,9 @@ int run_pack(const PackArgs& args) {
     plan.method = MemberMethod::kStored;
   } else {
     plan.method = MemberMethod::kForced;
-    plan.forced_method = find_method_by_name(args.method.c_str())->number;
+    forced = find_method_by_name(args.method.c_str())->number;
   }
+  plan.methods = methods_to_try(plan.method, forced);
 
   plan.comment = args.comment;
   if (!args.comment_file.empty()) {
@@ -236,7 +244,8 @@ int run_pack(const PackArgs& args) {
 
 void add_pack_command(CLI::App& app, Command* chosen) {
   auto args = std::make_shared<PackArgs>();
-  std::vector<std::string> encoders = encodable_methods();
+  std::vector<std::string> encoders;
+  for (const MethodInfo* m : encodable_methods()) encoders.push_back(m->cli_name);
   std::vector<std::string> members = encoders;
   members.insert(members.begin(), "stored");
   members.push_back(kAutoMethod);

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "methods/method_table.h"
-#include "methods/registry.h"
 #include "tovra/cli.h"
 #include "tovra/names.h"
 
@@ -17,25 +15,6 @@ namespace {
 // A member's compressed bytes are kept in memory up to this, then in a file:
 // with two results waiting per thread, a few MiB per thread at most.
 constexpr size_t kSpoolMemory = 1 << 20;
-
-std::vector<int16_t> methods_to_try(const PackPlan& plan) {
-  switch (plan.method) {
-    case MemberMethod::kStored:
-      return {};
-    case MemberMethod::kDefault:
-      return {kMethodSixpack};
-    case MemberMethod::kForced:
-      return {plan.forced_method};
-    case MemberMethod::kAuto:
-      break;
-  }
-  std::vector<int16_t> all;
-  int count = 0;
-  const MethodInfo* rows = method_rows(&count);
-  for (int i = 0; i < count; ++i)
-    if (find_encoder(rows[i].number) != nullptr) all.push_back(rows[i].number);
-  return all;
-}
 
 }  // namespace
 
@@ -88,7 +67,7 @@ PackedMember pack_member(const PackPlan& plan, const PackMember& member,
                          const std::string& spool_directory, std::atomic<uint64_t>* done,
                          const std::atomic<bool>* cancelled) {
   PackedMember r;
-  std::vector<int16_t> methods = methods_to_try(plan);
+  const std::vector<int16_t>& methods = plan.methods;
   if (methods.empty() || cancelled->load()) return r;
   const std::string shown = display_path(member.input.path);
   int fd = open(member.input.path.c_str(), O_RDONLY | O_CLOEXEC);

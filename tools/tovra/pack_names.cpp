@@ -120,7 +120,6 @@ NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding) 
   size_t dot = encoded.rfind('.');
   v.stored = cut_at_character(encoded.substr(0, dot), kBase, encoding) + "." +
              cut_at_character(encoded.substr(dot + 1), kExtension, encoding);
-  v.cut = v.stored != encoded;
   // The program must make of it the very name stored.
   if (extracted_name(v.stored) != v.stored) {
     v.problem = "the self-extractor would extract it as " + display_text(extracted_name(v.stored)) +

@@ -20,7 +20,6 @@ enum class StoredNames : unsigned char {
 struct NameVerdict {
   std::string stored;   // the bytes to store: the name the program extracts as
   std::string problem;  // empty, or why the name is refused and what to do
-  bool cut = false;     // `stored` is the name cut to 8.3
 };
 
 NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding);

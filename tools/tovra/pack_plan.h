@@ -29,7 +29,7 @@ struct PackPlan {
   std::string comment;
   std::vector<PackMember> members;
   MemberMethod method = MemberMethod::kDefault;
-  int16_t forced_method = 0;
+  std::vector<int16_t> methods;  // tried on each member, in this order; none: stored
   std::optional<int16_t> solid_method;
   unsigned threads = 1;
   bool quiet = false;

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "archive/scan.h"
 #include "archive/writer.h"
 #include "common/byte_source.h"
+#include "common/file_util.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "methods/registry.h"
@@ -38,11 +38,6 @@ namespace {
 constexpr size_t kCopyBlock = 1 << 18;
 
 void say_error(const std::string& line) { cli_error("pack", line); }
-
-std::string temporary_directory() {
-  const char* dir = getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
 
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -90,7 +85,9 @@ bool open_program(const std::string& stub, Program* program, std::string* error)
 
 class PackWriter {
  public:
-  explicit PackWriter(const PackPlan& plan) : plan_(plan) {}
+  explicit PackWriter(const PackPlan& plan)
+      : plan_(plan),
+        output_name_(plan.output == "-" ? "standard output" : display_path(plan.output)) {}
   ~PackWriter() {
     if (fd_ >= 0 && to_stdout_) close(fd_);
     if (library_fd_ >= 0) close(library_fd_);
@@ -105,7 +102,10 @@ class PackWriter {
   bool write_member(size_t index, PackedMember* packed, BodyWriter* target);
   bool copy_stored(size_t index, BodyWriter* target);
   bool compress_library(BodyWriter* library, BodyWriter* body);
-  bool fits(int64_t size, const std::string& what);
+  // Whether a size is one the format can hold; else says so of what `what()`
+  // names (built only then).
+  template <typename What>
+  bool fits(int64_t size, const What& what);
   bool finish_output();
   uint64_t done() const;
   void show_progress();
@@ -113,6 +113,7 @@ class PackWriter {
   std::string where_written(const BodyWriter* target) const;
 
   const PackPlan& plan_;
+  const std::string output_name_;  // the output as messages name it
   Program program_;
   int64_t program_size_ = 0;  // with its padding
   int64_t body_start_ = 0;
@@ -134,7 +135,7 @@ std::string PackWriter::where_written(const BodyWriter* target) const {
   if (library_ != nullptr && target == library_.get())
     return display_path(spool_directory_) + ": the solid body's temporary file";
   return to_stdout_ ? std::string("a temporary file in ") + display_path(spool_directory_)
-                    : display_path(plan_.output);
+                    : output_name_;
 }
 
 uint64_t PackWriter::done() const {
@@ -152,10 +153,11 @@ void PackWriter::show_progress() {
   progress_->set(done(), item);
 }
 
-bool PackWriter::fits(int64_t size, const std::string& what) {
+template <typename What>
+bool PackWriter::fits(int64_t size, const What& what) {
   if (size <= kLargestFile) return true;
   progress_->clear();
-  say_error(what + " would be " + human_size(static_cast<uint64_t>(size)) +
+  say_error(what() + " would be " + human_size(static_cast<uint64_t>(size)) +
             ", 2 GiB or more, which the format cannot hold (its sizes and offsets are signed "
             "32-bit); nothing was written");
   return false;
@@ -166,10 +168,10 @@ bool PackWriter::check_sizes_known_now() {
   if (plan_.method != MemberMethod::kStored) return true;
   int64_t library = 0;
   for (const PackMember& m : plan_.members) library += kMemberHeaderSize + m.input.size;
-  std::string output = plan_.output == "-" ? "standard output" : display_path(plan_.output);
   if (plan_.solid_method)
-    return fits(library, output + ": the library stream inside its solid body");
-  return fits(body_start_ + library, output + ": the file");
+    return fits(library,
+                [&] { return output_name_ + ": the library stream inside its solid body"; });
+  return fits(body_start_ + library, [&] { return output_name_ + ": the file"; });
 }
 
 bool PackWriter::open_output() {
@@ -185,7 +187,7 @@ bool PackWriter::open_output() {
     return true;
   }
   if (!output_.open(plan_.output, &error)) {
-    say_error(display_path(plan_.output) + ": " + error);
+    say_error(output_name_ + ": " + error);
     return false;
   }
   fd_ = fileno(output_.file());
@@ -214,8 +216,7 @@ bool PackWriter::write_front() {
     write_all_at(fd_, comment_at, reinterpret_cast<const uint8_t*>(plan_.comment.data()),
                  plan_.comment.size(), &error);
   if (error != 0) {
-    say_error((to_stdout_ ? std::string("standard output") : display_path(plan_.output)) + ": " +
-              error_text(error));
+    say_error(output_name_ + ": " + error_text(error));
     return false;
   }
   return true;
@@ -277,9 +278,10 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
     if (!copy_stored(index, target)) return false;
   } else {
     Spool* spool = packed->spool.get();
-    if (!fits(static_cast<int64_t>(spool->size()),
-              display_path(m.input.path) + ": compressed with " +
-                  find_method(packed->method)->cli_name + ", it"))
+    if (!fits(static_cast<int64_t>(spool->size()), [&] {
+          return display_path(m.input.path) + ": compressed with " +
+                 find_method(packed->method)->cli_name + ", it";
+        }))
       return false;
     uint8_t record[kMemberHeaderSize];
     encode_member_header(m.stored_name, packed->method, static_cast<int32_t>(spool->size()),
@@ -301,9 +303,9 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
     say_error(where_written(target) + ": " + error_text(target->error()));
     return false;
   }
-  std::string output = to_stdout_ ? "standard output" : display_path(plan_.output);
-  if (plan_.solid_method) return fits(target->position(), output + ": the library stream");
-  return fits(body_start_ + target->position(), output + ": the file");
+  if (plan_.solid_method)
+    return fits(target->position(), [&] { return output_name_ + ": the library stream"; });
+  return fits(body_start_ + target->position(), [&] { return output_name_ + ": the file"; });
 }
 
 bool PackWriter::write_members(BodyWriter* target) {
@@ -371,7 +373,7 @@ bool PackWriter::finish_output() {
   std::string error;
   if (!to_stdout_) {
     if (!output_.commit(plan_.archive_only ? 0666 : 0777, &error)) {
-      say_error(display_path(plan_.output) + ": " + error);
+      say_error(output_name_ + ": " + error);
       return false;
     }
     return true;
@@ -385,17 +387,8 @@ bool PackWriter::finish_output() {
       return false;
     }
     if (n == 0) break;
-    int write_error = 0;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = write(STDOUT_FILENO, block.get() + off, static_cast<size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        write_error = w < 0 ? errno : EIO;
-        break;
-      }
-      off += w;
-    }
-    if (write_error != 0) {
+    if (!write_all(STDOUT_FILENO, block.get(), static_cast<size_t>(n))) {
+      int write_error = errno;
       say_error("standard output: " + error_text(write_error));
       return false;
     }
@@ -435,12 +428,12 @@ bool PackWriter::run() {
     return false;
   }
   if (library_ && !compress_library(library_.get(), &body)) return false;
-  std::string output = to_stdout_ ? "standard output" : display_path(plan_.output);
   if (!body.finish()) {
-    say_error(output + ": " + error_text(body.error()));
+    say_error(output_name_ + ": " + error_text(body.error()));
     return false;
   }
-  if (!fits(body_start_ + body.position(), output + ": the file")) return false;
+  if (!fits(body_start_ + body.position(), [&] { return output_name_ + ": the file"; }))
+    return false;
 
   ArchiveLayout layout;
   if (plan_.solid_method) {
@@ -452,7 +445,7 @@ bool PackWriter::run() {
                         header);
   int write_error = 0;
   if (!write_all_at(fd_, program_size_, header, sizeof header, &write_error)) {
-    say_error(output + ": " + error_text(write_error));
+    say_error(output_name_ + ": " + error_text(write_error));
     return false;
   }
   return finish_output();

@@ -11,11 +11,6 @@
 
 #include "tovra/pack_plan.h"
 
-// What lies before the body, known before any member is read: the program
-// (with its padding), the header and the comment. 0 and a refusal in `error`
-// ("PATH: reason") when the program cannot be used.
-int64_t archive_front_size(const PackPlan& plan, std::string* error);
-
 // Writes the file. On a failure prints "tovra pack: FILE: reason", leaves
 // nothing at the output (an old file there stays as it was) and returns
 // false.

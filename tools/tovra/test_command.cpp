@@ -1,7 +1,5 @@
 // `tovra test FILE [PATTERN...]`: every selected member decoded into a
 // checksumming sink, in memory, writing nothing anywhere.
-#include <memory>
-
 #include "tovra/archive_commands.h"
 #include "tovra/cli.h"
 #include "tovra/commands.h"
@@ -45,6 +43,8 @@ int run_test(const TestOptions& options, FILE* out) {
   ProgressLine progress(options.quiet, static_cast<uint64_t>(input.body_size()));
   MemberWalker walker(input);
   unsigned threads = walker.random_access() ? thread_count(options.jobs) : 1;
+  // One thread reads the members through the walk, from the blocks it has read.
+  bool parallel = threads > 1;
   OrderedJobs<Tested> jobs(threads);
   auto report = [&](const Tested& t) {
     progress.clear();
@@ -65,16 +65,11 @@ int run_test(const TestOptions& options, FILE* out) {
     if (!matches_any(options.patterns, output_file_name(entry.dos_name, NameEncoding::kAuto, false),
                      entry.stored_name))
       continue;
-    if (walker.random_access()) {
-      jobs.submit([&input, entry] {
-        std::unique_ptr<RangeInStream> data = member_range(input, entry);
-        return Tested{entry, check_member(entry.fields, &data->in, nullptr)};
+    jobs.submit([&input, &walker, parallel, entry] {
+      return read_member(input, &walker, entry, parallel, [&](InStream* data) {
+        return Tested{entry, check_member(entry.fields, data, nullptr)};
       });
-    } else {
-      jobs.submit([&walker, entry] {
-        return Tested{entry, check_member(entry.fields, walker.data(), nullptr)};
-      });
-    }
+    });
     while (jobs.pending() && jobs.pending_count() >= jobs.window()) take();
   }
   while (jobs.pending()) take();
