@@ -31,8 +31,8 @@ size_t memory_read_at(void* handle, int64_t offset, uint8_t* data, size_t count)
 bool range_refill(InStream* in) {
   RangeInStream* s = static_cast<RangeInStream*>(in->context);
   int64_t left = s->end - s->offset;
-  size_t want = left < static_cast<int64_t>(sizeof s->buffer) ? static_cast<size_t>(left)
-                                                              : sizeof s->buffer;
+  size_t want =
+      left < static_cast<int64_t>(sizeof s->buffer) ? static_cast<size_t>(left) : sizeof s->buffer;
   size_t n = want == 0 ? 0 : source_read(&s->source, s->offset, s->buffer, want);
   s->offset += static_cast<int64_t>(n);
   if (n < want) s->end = s->offset;  // the source ended early

@@ -12,8 +12,8 @@
 
 #include <stdint.h>
 
-#include "methods/bit_file.h"
 #include "common/stream.h"
+#include "methods/bit_file.h"
 
 enum class HistoryRule : uint8_t {
   kEveryByte,     // method 4

@@ -168,8 +168,7 @@ int16_t decode_tokens(const Console* console, WindowState* state, OutStream* out
   return failure == nullptr ? kDecodeDone : fail(console, failure);
 }
 
-int16_t decode_stream(const Console* console, BitReader* in, OutStream* out,
-                      WindowCoding coding) {
+int16_t decode_stream(const Console* console, BitReader* in, OutStream* out, WindowCoding coding) {
   uint32_t count = bits_read(in, kByteCountBits);
   WindowState state;
   int16_t setup = window_setup(console, &state, in, count, coding);
@@ -229,8 +228,7 @@ int16_t window_decode_stream(const Console* console, InStream* in, int64_t, OutS
   return decode_bit_stream(console, in, out, window_decode);
 }
 
-int16_t coded_window_decode_stream(const Console* console, InStream* in, int64_t,
-                                   OutStream* out) {
+int16_t coded_window_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
   return decode_bit_stream(console, in, out, coded_window_decode);
 }
 

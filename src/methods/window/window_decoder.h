@@ -17,8 +17,8 @@
 
 #include <stdint.h>
 
-#include "methods/bit_file.h"
 #include "common/stream.h"
+#include "methods/bit_file.h"
 
 enum class WindowCoding : uint8_t {
   kFlagged,  // method 3
