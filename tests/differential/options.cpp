@@ -6,10 +6,10 @@
 
 const char kUsage[] =
     "usage: tovra_differential record --program PATH --cli PATH --out FILE\n"
-    "           [--cases N] [--pack-cases N] [--seed S] [--only sfx|pack] [--jobs N] [--scratch "
-    "DIR]\n"
+    "           [--cases N] [--pack-cases N] [--seed S] [--only sfx|pack] [--jobs N]\n"
+    "           [--deadline S] [--scratch DIR]\n"
     "       tovra_differential check --program PATH --cli PATH --recording FILE\n"
-    "           [--report FILE] [--only sfx|pack] [--jobs N] [--scratch DIR]\n";
+    "           [--report FILE] [--only sfx|pack] [--jobs N] [--deadline S] [--scratch DIR]\n";
 
 namespace {
 
@@ -36,7 +36,8 @@ bool parse_options(const std::vector<std::string>& args, Options* o, std::string
   std::map<std::string, std::pair<int*, long long>> numbers = {
       {"--cases", {&o->sfx_cases, 0}},
       {"--pack-cases", {&o->pack_cases, 0}},
-      {"--jobs", {&o->jobs, 1}}};
+      {"--jobs", {&o->jobs, 1}},
+      {"--deadline", {&o->deadline, 1}}};
   for (size_t i = 1; i < args.size(); i += 2) {
     const std::string& name = args[i];
     if (i + 1 >= args.size()) {

@@ -171,7 +171,7 @@ const std::vector<Row> kRows = {
        d.file("elsewhere/t.txt", "target");
        d.link("tree/to-file.txt", "../elsewhere/t.txt");
        d.link("tree/to-dir", "../elsewhere");
-       d.link("tree/dangling.txt", "nowhere.txt");
+       if (d.variant % 3 == 0) d.link("tree/dangling.txt", "nowhere.txt");
        if (d.variant >= 2) d.link("tree/loop", ".");
        Files opts = {"-r"};
        if (d.variant % 2 == 1) opts.push_back("-L");
@@ -180,14 +180,17 @@ const std::vector<Row> kRows = {
     {"directory without -r",
      [](PackDraft& d) {
        d.file("tree/a.txt", "a");
-       d.args({}, "out.sfx",
-              d.variant % 2 ? Files{"in/tree"} : join(d.some_files(1, 1), {"in/tree"}));
+       static const std::vector<Files> kOpts = {{}, {}, {"-L"}, {"--dos-names"}};
+       static const Files kDirs = {"in/tree", "in/tree/", "in/tree", "in/"};
+       Files in = {kDirs[d.variant]};
+       if (d.variant == 0) in = join(d.some_files(1, 1), in);
+       d.args(kOpts[d.variant], "out.sfx", in);
      }},
     {"empty tree",
      [](PackDraft& d) {
-       d.dir("tree/sub");
+       d.dir(d.variant == 1 ? "tree" : "tree/sub");
        if (d.variant >= 2) d.link("tree/l.txt", "missing");
-       d.args({"-r"}, "out.sfx", {"in/tree"});
+       d.args(d.variant == 3 ? Files{"-r", "-L"} : Files{"-r"}, "out.sfx", {"in/tree"});
      }},
     {"jobs 1",
      [](PackDraft& d) {

@@ -38,6 +38,7 @@ bool set_up(const Options& o, uint64_t seed, Harness* h) {
   Bytes front = build_sfx(Bytes(program.begin(), program.end()), {});
   h->program_front.assign(front.begin(), front.end());
   h->seed = seed;
+  h->deadline_seconds = o.deadline;
   std::string base = o.scratch;
   if (base.empty()) base = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp";
   std::string pattern = base + "/tovra-differential-XXXXXX";

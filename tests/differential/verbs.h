@@ -15,6 +15,7 @@ struct Options {
   std::string out, recording, report;
   std::string only;  // "", "sfx" or "pack"
   int jobs = 1;
+  int deadline = 20;    // seconds a run may take before it is killed
   std::string scratch;  // default: $TMPDIR or /tmp
 };
 
