@@ -71,9 +71,11 @@ struct StreamCase {
   bool odd;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
 class DifferentialStreams : public ::testing::TestWithParam<StreamCase> {};
 
-TEST_P(DifferentialStreams, DecodeThroughTheProgramToTheExpectedBytes) {
+TEST_P(DifferentialStreams, ExtractAsBuilt) {
   const StreamCase& c = GetParam();
   Rng rng(c.method * 100 + c.width);
   std::string text;

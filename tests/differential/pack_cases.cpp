@@ -329,7 +329,7 @@ PackCase make_pack_case(uint64_t seed, int index) {
   c.tree.push_back({"in", 'd', "", 0755});
   row.build(d);
   c.description = std::string(row.name) + " #" + std::to_string(d.variant) + ":";
-  for (const std::string& a : c.args) c.description += " " + escape(a);
+  for (const std::string& a : c.args) c.description += " " + a;
   if (c.description.size() > 160) c.description = c.description.substr(0, 157) + "...";
   return c;
 }

@@ -16,8 +16,7 @@ struct Draft {
 };
 
 std::string short_name(const std::string& name) {
-  std::string e = escape(name);
-  return e.size() > 14 ? e.substr(0, 12) + ".." : e;
+  return name.size() > 14 ? name.substr(0, 12) + ".." : name;
 }
 
 std::vector<DrawnMember> draw_members(Draft* d, const std::string& sfx_name, bool in_work) {
@@ -294,7 +293,7 @@ SfxCase make_sfx_case(uint64_t seed, int index) {
   c.archive = damage_header(&d, layout);
   draw_existing(&d, &c, members);
   c.keys = draw_keys(&rng);
-  d.tag("keys " + (c.keys.empty() ? std::string("none") : escape(c.keys)));
+  d.tag("keys " + (c.keys.empty() ? std::string("none") : c.keys));
   for (const std::string& t : d.tags) c.description += (c.description.empty() ? "" : "; ") + t;
   return c;
 }
