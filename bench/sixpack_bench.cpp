@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/sixpack/encoder.h"
 #include "methods/sixpack/decoder.h"
 #include "reference/sixpack_reference.h"
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/sixpack/encoder.h"
 #include "support/bit_writer.h"
 #include "support/fault_members.h"
 #include "support/sfx_fixture.h"

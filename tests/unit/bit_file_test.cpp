@@ -1,4 +1,4 @@
-#include "methods/bit_file.h"
+#include "methods/bit_reader.h"
 
 #include <gtest/gtest.h>
 

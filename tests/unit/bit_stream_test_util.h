@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/stream.h"
-#include "methods/bit_file.h"
-#include "methods/registry.h"
+#include "methods/bit_reader.h"
+#include "methods/method_table.h"
 #include "support/bit_writer.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"

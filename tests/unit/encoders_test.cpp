@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "methods/method_table.h"
-#include "methods/registry.h"
+#include "methods/method_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "methods/history/history_decoder.h"
+#include "methods/history/decoder.h"
 
 #include <gtest/gtest.h>
 

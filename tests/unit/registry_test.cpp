@@ -1,7 +1,7 @@
 // The two ways into the decoders: a stream into a sink (the CLI, solid bodies
 // in memory) and a file into a file (the program). For every method they must
 // give the same status, bytes and console text, ANALYZE wrappers included.
-#include "methods/registry.h"
+#include "methods/method_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "methods/rle/rle_decoder.h"
+#include "methods/rle/decoder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "methods/registry.h"
+#include "methods/method_table.h"
 #include "rle_test_util.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"

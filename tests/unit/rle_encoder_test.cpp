@@ -1,4 +1,4 @@
-#include "methods/rle/rle_encoder.h"
+#include "methods/rle/encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "methods/encoders.h"
-#include "methods/registry.h"
+#include "methods/method_table.h"
 #include "rle_test_util.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "methods/window/window_decoder.h"
+#include "methods/window/decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bit_stream_test_util.h"
-#include "methods/registry.h"
+#include "methods/method_table.h"
 #include "support/bit_writer.h"
 #include "support/sfx_fixture.h"
 

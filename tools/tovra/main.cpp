@@ -3,8 +3,9 @@
 #include <stdio.h>
 
 #include "archive/format.h"
-#include "tovra/cli.h"
-#include "tovra/cli_signals.h"
+#include "tovra/shared/errors.h"
+#include "tovra/shared/files.h"
+#include "tovra/shared/signals.h"
 #include "tovra/commands.h"
 #include "tovra_version.h"
 
