@@ -1,8 +1,8 @@
 // tovra-sfx: the program at the front of every self-extracting file.
+#include "sfx/file_env.h"
 #include "sfx/platform.h"
 #include "sfx/run.h"
 #include "sfx/run_context.h"
-#include "sfx/file_env.h"
 
 namespace {
 

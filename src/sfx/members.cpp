@@ -11,6 +11,7 @@
 #include "common/console.h"
 #include "common/file_util.h"
 #include "common/text_format.h"
+#include "methods/method_table.h"
 #include "sfx/cleanup.h"
 #include "sfx/dialogue.h"
 #include "sfx/fatal_stop.h"
@@ -18,7 +19,6 @@
 #include "sfx/signal_hold.h"
 #include "sfx/temp_names.h"
 #include "sfx/wildcard.h"
-#include "methods/method_table.h"
 
 namespace {
 

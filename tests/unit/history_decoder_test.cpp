@@ -1,5 +1,3 @@
-#include "methods/history/decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "bit_stream_test_util.h"
+#include "methods/history/decoder.h"
 #include "support/bit_writer.h"
 
 namespace {

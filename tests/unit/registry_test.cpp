@@ -1,8 +1,6 @@
 // The two ways into the decoders: a stream into a sink (the CLI, solid bodies
 // in memory) and a file into a file (the program). For every method they must
 // give the same status, bytes and console text, ANALYZE wrappers included.
-#include "methods/method_table.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "bit_stream_test_util.h"
+#include "methods/method_table.h"
 #include "support/console_capture.h"
 #include "support/sfx_fixture.h"
 #include "support/temp_dir.h"

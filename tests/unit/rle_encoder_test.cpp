@@ -1,5 +1,3 @@
-#include "methods/rle/encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "methods/encoders.h"
 #include "methods/method_table.h"
+#include "methods/rle/encoder.h"
 #include "rle_test_util.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "methods/window/decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "bit_stream_test_util.h"
+#include "methods/window/decoder.h"
 #include "support/bit_writer.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // `tovra decode` and `tovra encode`: one method's raw stream, file to file
 // ("-" for standard input or output); the method by name or by number.
+#include "tovra/commands.h"
+
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/method_names.h"
-#include "tovra/commands.h"
 #include "tovra/shared/output_file.h"
 
 namespace {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "methods/method_table.h"
-#include "tovra/shared/errors.h"
-#include "tovra/shared/files.h"
-#include "tovra/shared/method_names.h"
 #include "tovra/commands.h"
-#include "tovra/shared/jobs.h"
-#include "tovra/shared/names.h"
 #include "tovra/pack/inputs.h"
 #include "tovra/pack/names.h"
 #include "tovra/pack/writer.h"
+#include "tovra/shared/errors.h"
+#include "tovra/shared/files.h"
+#include "tovra/shared/jobs.h"
+#include "tovra/shared/method_names.h"
+#include "tovra/shared/names.h"
 #include "tovra/shared/progress.h"
 
 namespace {

@@ -16,20 +16,20 @@
 #include <vector>
 
 #include "archive/checksum.h"
-#include "tovra/read/commands.h"
-#include "tovra/shared/errors.h"
-#include "tovra/shared/signals.h"
 #include "tovra/commands.h"
-#include "tovra/shared/fd_out_stream.h"
+#include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
 #include "tovra/read/member_walker.h"
-#include "tovra/shared/ordered_jobs.h"
+#include "tovra/read/options.h"
 #include "tovra/read/overwrite_question.h"
 #include "tovra/read/pending_file.h"
-#include "tovra/shared/progress.h"
-#include "tovra/read/options.h"
+#include "tovra/shared/errors.h"
+#include "tovra/shared/fd_out_stream.h"
 #include "tovra/shared/jobs.h"
+#include "tovra/shared/ordered_jobs.h"
+#include "tovra/shared/progress.h"
+#include "tovra/shared/signals.h"
 
 namespace {
 

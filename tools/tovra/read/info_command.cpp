@@ -5,14 +5,15 @@
 #include <inttypes.h>
 #include <string.h>
 
+#include <memory>
+
 #include "methods/method_table.h"
+#include "tovra/commands.h"
 #include "tovra/read/commands.h"
-#include "tovra/shared/errors.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
-#include "tovra/commands.h"
-#include <memory>
+#include "tovra/shared/errors.h"
 
 namespace {
 

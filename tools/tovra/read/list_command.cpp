@@ -6,16 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
-#include "tovra/read/commands.h"
-#include "tovra/shared/errors.h"
-#include "tovra/shared/method_names.h"
 #include "tovra/commands.h"
+#include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
 #include "tovra/read/member_walker.h"
-#include "tovra/shared/ordered_jobs.h"
 #include "tovra/read/options.h"
+#include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
+#include "tovra/shared/method_names.h"
+#include "tovra/shared/ordered_jobs.h"
 
 namespace {
 

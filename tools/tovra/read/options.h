@@ -5,5 +5,4 @@
 #include <string>
 
 // The command `name` of `app` with its one FILE argument.
-CLI::App* add_archive_command(CLI::App& app, const char* name, const char* help,
-                              std::string* file);
+CLI::App* add_archive_command(CLI::App& app, const char* name, const char* help, std::string* file);

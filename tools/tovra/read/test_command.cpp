@@ -1,16 +1,17 @@
 // `tovra test FILE [PATTERN...]`: every selected member decoded into a
 // checksumming sink, in memory, writing nothing anywhere.
-#include "tovra/read/commands.h"
-#include "tovra/shared/errors.h"
+#include <memory>
+
 #include "tovra/commands.h"
+#include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
 #include "tovra/read/member_walker.h"
+#include "tovra/read/options.h"
+#include "tovra/shared/errors.h"
+#include "tovra/shared/jobs.h"
 #include "tovra/shared/ordered_jobs.h"
 #include "tovra/shared/progress.h"
-#include "tovra/read/options.h"
-#include "tovra/shared/jobs.h"
-#include <memory>
 
 namespace {
 
