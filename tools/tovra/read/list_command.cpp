@@ -10,12 +10,12 @@
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
+#include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
-#include "tovra/shared/ordered_jobs.h"
 
 namespace {
 
@@ -138,87 +138,108 @@ void print_row(FILE* out, const Listed& l, bool verbose) {
   }
 }
 
+// The run of one `tovra list`: a member's row (or name, or JSON object) as
+// it is read, the summary after them.
+class Listing {
+ public:
+  Listing(const ListOptions& options, FILE* out, const ArchiveInput& input)
+      : options_(options),
+        out_(out),
+        input_(input),
+        check_(options.json && options.test),
+        table_(!options.json && !options.names_only && !options.nul) {
+    // The body checksum is tested by a thread of its own while the members
+    // are read, so that the file is read from the disk once.
+    if (check_) body_ = std::make_unique<BodyCheck>(input);
+  }
+  int run();
+
+ private:
+  MemberJob<Listed> plan(const MemberEntry& entry) const;
+  void show(const Listed& l);
+  int summary(const PumpEnd& end);
+
+  const ListOptions& options_;
+  FILE* out_;
+  const ArchiveInput& input_;
+  bool check_;  // each member decoded and judged
+  bool table_;
+  std::unique_ptr<BodyCheck> body_;
+  json members_ = json::array();
+  int64_t count_ = 0;
+  int64_t shown_ = 0;
+  int64_t stored_total_ = 0;
+  bool failed_ = false;
+};
+
+MemberJob<Listed> Listing::plan(const MemberEntry& entry) const {
+  if (!check_) return {[entry](InStream*) { return Listed{entry, false, {}}; }, false};
+  return {[entry](InStream* data) {
+    return Listed{entry, true, check_member(entry.fields, data, nullptr)};
+  }};
+}
+
+void Listing::show(const Listed& l) {
+  ++count_;
+  if (l.checked && !l.check.ok) failed_ = true;
+  if (options_.json) {
+    members_.push_back(member_json(l));
+  } else if (options_.nul) {
+    std::string name = extracted_as(l.entry);
+    fwrite(name.data(), 1, name.size(), out_);
+    fputc('\0', out_);
+  } else if (options_.names_only) {
+    fprintf(out_, "%s\n", display_text(extracted_as(l.entry)).c_str());
+  } else if (options_.verbose || l.entry.program_extracts) {
+    print_row(out_, l, options_.verbose);
+    ++shown_;
+    stored_total_ += l.entry.fields.stored_size;
+  }
+}
+
+int Listing::summary(const PumpEnd& end) {
+  bool body_failed = check_ && body_->fails();
+  if (options_.json) {
+    json doc = {{"file", input_.name},
+                {"archive", archive_json(input_)},
+                {"members", members_},
+                {"member_count", count_},
+                {"damage", end.damage.empty() ? json(nullptr) : json(end.damage)},
+                {"solid_body_error", end.solid_ok ? json(nullptr) : json(end.solid_reason)}};
+    if (check_) doc["body_checksum_ok"] = !body_failed;
+    fprintf(out_, "%s\n", doc.dump(2).c_str());
+  } else if (table_) {
+    fprintf(out_, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown_,
+            shown_ == 1 ? "" : "s", stored_total_);
+    if (count_ > shown_)
+      fprintf(out_, "(%" PRId64 " more passed over by the self-extractor: see -v)\n",
+              count_ - shown_);
+  }
+  fflush(out_);
+  if (!end.damage.empty()) cli_error("list", input_.name + ": " + end.damage);
+  if (!end.solid_ok)
+    cli_error("list", input_.name + ": the solid body does not decode: " + end.solid_reason);
+  if (!end.damage.empty() || !end.solid_ok || failed_) return kExitFailed;
+  return body_failed ? kExitFailed : kExitOk;
+}
+
+int Listing::run() {
+  MemberPump<Listed> pump(input_, options_.jobs, check_);
+  if (table_) print_table_head(out_, input_, options_.verbose);
+  PumpHooks<Listed> hooks;
+  hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
+  hooks.done = [this](Listed l) { show(l); };
+  pump.run(hooks);
+  return summary(pump.finish());
+}
+
 }  // namespace
 
 int run_list(const ListOptions& options, FILE* out) {
   ArchiveInput input;
   if (int code = open_archive_input("list", options.file, &input)) return code;
-  bool check = options.json && options.test;
-  // The body checksum is tested by a thread of its own while the members are
-  // read, so that the file is read from the disk once.
-  std::unique_ptr<BodyCheck> body;
-  if (check) body = std::make_unique<BodyCheck>(input);
-  MemberWalker walker(input);
-  unsigned threads = check && walker.random_access() ? thread_count(options.jobs) : 1;
-  // One thread reads the members through the walk, from the blocks it has read.
-  bool parallel = threads > 1;
-  OrderedJobs<Listed> jobs(threads);
-  json members = json::array();
-  int64_t count = 0;
-  int64_t shown = 0;
-  int64_t stored_total = 0;
-  bool failed = false;
-  bool table = !options.json && !options.names_only && !options.nul;
-  if (table) print_table_head(out, input, options.verbose);
-  auto take = [&] {
-    Listed l = jobs.take();
-    ++count;
-    if (l.checked && !l.check.ok) failed = true;
-    if (options.json) {
-      members.push_back(member_json(l));
-    } else if (options.nul) {
-      std::string name = extracted_as(l.entry);
-      fwrite(name.data(), 1, name.size(), out);
-      fputc('\0', out);
-    } else if (options.names_only) {
-      fprintf(out, "%s\n", display_text(extracted_as(l.entry)).c_str());
-    } else if (options.verbose || l.entry.program_extracts) {
-      print_row(out, l, options.verbose);
-      ++shown;
-      stored_total += l.entry.fields.stored_size;
-    }
-  };
-  MemberEntry entry;
-  while (walker.next(&entry)) {
-    if (!check) {
-      jobs.submit([entry] { return Listed{entry, false, {}}; });
-    } else {
-      jobs.submit([&input, &walker, parallel, entry] {
-        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
-          return Listed{entry, true, check_member(entry.fields, data, nullptr)};
-        });
-      });
-    }
-    while (jobs.pending_count() >= jobs.window()) take();
-  }
-  while (jobs.pending()) take();
-  std::string solid_reason;
-  bool solid_ok = walker.finish(&solid_reason);
-  bool body_failed = check && body->fails();
-  const std::string& damage = walker.damage();
-
-  if (options.json) {
-    json doc = {{"file", input.name},
-                {"archive", archive_json(input)},
-                {"members", members},
-                {"member_count", count},
-                {"damage", damage.empty() ? json(nullptr) : json(damage)},
-                {"solid_body_error", solid_ok ? json(nullptr) : json(solid_reason)}};
-    if (check) doc["body_checksum_ok"] = !body_failed;
-    fprintf(out, "%s\n", doc.dump(2).c_str());
-  } else if (table) {
-    fprintf(out, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown, shown == 1 ? "" : "s",
-            stored_total);
-    if (count > shown)
-      fprintf(out, "(%" PRId64 " more passed over by the self-extractor: see -v)\n", count - shown);
-  }
-  fflush(out);
-  if (!damage.empty()) cli_error("list", input.name + ": " + damage);
-  if (!solid_ok)
-    cli_error("list", input.name + ": the solid body does not decode: " + solid_reason);
-  if (!damage.empty() || !solid_ok || failed) return kExitFailed;
-  if (body_failed) return kExitFailed;
-  return kExitOk;
+  Listing listing(options, out, input);
+  return listing.run();
 }
 
 void add_list_command(CLI::App& app, Command* chosen) {
