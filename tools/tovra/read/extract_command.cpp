@@ -22,6 +22,7 @@
 #include "tovra/read/options.h"
 #include "tovra/read/overwrite_question.h"
 #include "tovra/read/pending_file.h"
+#include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/fd_out_stream.h"
 #include "tovra/shared/jobs.h"
@@ -96,14 +97,18 @@ Written print_member(const MemberEntry& entry, const std::string& name, InStream
 
 class Extraction {
  public:
-  Extraction(const ExtractOptions& options, FILE* out) : options_(options), out_(out) {}
+  Extraction(const ExtractOptions& options, FILE* out)
+      : options_(options), out_(out), selection_(options.patterns, options.excludes) {}
   ~Extraction() {
     if (directory_ >= 0) close(directory_);
   }
   int run();
 
  private:
+  // Opens the target directory, creating it where missing: when the first
+  // member is to be written into it.
   bool open_directory();
+  void remove_unused_directories();
   // Opens the target directory and the question; false when the run ends.
   bool prepare();
   MemberJob<Written> plan(const MemberEntry& entry);
@@ -126,6 +131,7 @@ class Extraction {
 
   const ExtractOptions& options_;
   FILE* out_;
+  MemberSelection selection_;
   ArchiveInput input_;
   std::unique_ptr<BodyCheck> body_;
   bool body_known_ = false;
@@ -141,15 +147,20 @@ class Extraction {
   bool stopped_ = false;  // a write failed: the disk stays full, nothing more is written
   int64_t kept_ = 0;
   int64_t selected_ = 0;
+  int64_t placed_ = 0;
+  std::vector<std::string> created_;  // directories this run made, outermost first
 };
 
 bool Extraction::open_directory() {
   const std::string& dir = options_.directory;
-  // Created with its parents when missing.
+  // Created with its parents when missing; what this run created goes again
+  // when nothing came to be written into it.
   for (size_t at = 1; at <= dir.size(); ++at) {
     if (at != dir.size() && dir[at] != '/') continue;
     std::string part = dir.substr(0, at);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(part.c_str(), 0777) == 0) {
+      created_.push_back(part);
+    } else if (errno != EEXIST) {
       cli_error("extract", part + ": " + error_text(errno));
       return false;
     }
@@ -161,6 +172,12 @@ bool Extraction::open_directory() {
   }
   unnamed_ = PendingFile::unnamed_files_work(directory_);
   return true;
+}
+
+void Extraction::remove_unused_directories() {
+  if (placed_ > 0) return;
+  // rmdir takes only an empty directory: nothing of anybody's goes with it.
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) rmdir(it->c_str());
 }
 
 void Extraction::say(const std::string& line) {
@@ -224,6 +241,7 @@ void Extraction::replace(Written* w) {
 }
 
 void Extraction::placed(const std::string& shown) {
+  ++placed_;
   if (!options_.quiet) say("extracted " + shown);
 }
 
@@ -249,7 +267,6 @@ void Extraction::finish_member(Written w) {
 void Extraction::discard(Written* w) { w->file.reset(); }
 
 bool Extraction::prepare() {
-  if (!options_.to_stdout && !open_directory()) return false;
   overwrite_ = options_.overwrite;
   if (overwrite_ == Overwrite::kAsk && !options_.to_stdout) {
     question_ = OverwriteQuestion::open_terminal();
@@ -271,10 +288,7 @@ void Extraction::learn_body() {
 
 MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
   std::string name = output_file_name(entry.dos_name, options_.names, options_.lowercase);
-  std::string as_listed = output_file_name(entry.dos_name, NameEncoding::kAuto, false);
-  if (!matches_any(options_.patterns, as_listed, entry.stored_name)) return {};
-  if (!options_.excludes.empty() && matches_any(options_.excludes, as_listed, entry.stored_name))
-    return {};
+  if (!selection_.selects(entry)) return {};
   ++selected_;
   if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
     std::string line =
@@ -288,6 +302,10 @@ MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
   }
   if (options_.to_stdout)
     return {[entry, name](InStream* data) { return print_member(entry, name, data, stdout); }};
+  if (directory_ < 0 && !open_directory()) {
+    failed_ = stopped_ = true;
+    return {};
+  }
   int dir = directory_;
   bool unnamed = unnamed_;
   return {[dir, unnamed, entry, name](InStream* data) {
@@ -328,11 +346,13 @@ int Extraction::summary(const PumpEnd& end) {
   if (kept_ > 0 && !options_.quiet && options_.overwrite == Overwrite::kAsk && question_ == nullptr)
     cli_error("extract", std::to_string(kept_) + " existing file" + (kept_ == 1 ? "" : "s") +
                              " kept; -o overwrites existing files");
-  if (selected_ == 0 && !stopped_) {
-    cli_error("extract", input_.name + ": " + nothing_selected(options_.patterns));
+  remove_unused_directories();
+  int unmatched = selection_.report_unmatched("extract", input_.name);
+  if (selected_ == 0 && !stopped_ && unmatched == 0) {
+    cli_error("extract", input_.name + ": " + selection_.nothing_selected());
     return kExitFailed;
   }
-  return failed_ || body_failed_ ? kExitFailed : kExitOk;
+  return failed_ || body_failed_ || unmatched > 0 || selected_ == 0 ? kExitFailed : kExitOk;
 }
 
 int Extraction::run() {
@@ -374,8 +394,7 @@ void add_extract_command(CLI::App& app, Command* chosen) {
       "-n,--no-overwrite", [o] { o->overwrite = Overwrite::kNever; },
       "Never overwrite existing files");
   always->excludes(never);
-  cmd->add_option("-x,--exclude", o->excludes, "Members not to extract (shell patterns)")
-      ->allow_extra_args(false);
+  add_exclude_option(cmd, &o->excludes, "Members not to extract (shell patterns)");
   cmd->add_flag("-c,--stdout", o->to_stdout,
                 "Write the members' contents to standard output, nothing else on it");
   cmd->add_flag("-q,--quiet", o->quiet, "Only errors; no progress");
