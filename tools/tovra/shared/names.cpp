@@ -77,6 +77,12 @@ bool is_control_character(uint32_t cp) {
 
 namespace {
 
+// The bidirectional embeddings, overrides and isolates, which reorder what a
+// terminal shows ("EVIL\u202eT.EXE" reads as another name): never shown raw.
+bool is_bidirectional_control(uint32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
 void append_escaped(std::string* out, uint32_t cp, bool keep_newlines) {
   switch (cp) {
     case '\n':
@@ -156,7 +162,7 @@ std::string display_text(const std::string& bytes, bool keep_newlines) {
     at += n;
     if (cp == '\\') {
       out += "\\\\";
-    } else if (is_control_character(cp)) {
+    } else if (is_control_character(cp) || is_bidirectional_control(cp)) {
       append_escaped(&out, cp, keep_newlines);
     } else {
       append_utf8(&out, cp);
