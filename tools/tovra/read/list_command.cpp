@@ -290,8 +290,8 @@ void Listing::print_totals(const PumpEnd& end, bool body_failed, int unmatched) 
     if (options_.test) doc["body_checksum_ok"] = !body_failed;
     fprintf(out_, "%s\n", doc.dump(2).c_str());
   } else if (table_) {
-    fprintf(out_, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown_,
-            shown_ == 1 ? "" : "s", stored_total_);
+    fprintf(out_, "%" PRId64 " member%s, %" PRId64 " byte%s stored\n", shown_,
+            shown_ == 1 ? "" : "s", stored_total_, stored_total_ == 1 ? "" : "s");
     if (count_ > shown_)
       fprintf(out_, "(%" PRId64 " more passed over by the self-extractor: see -v)\n",
               count_ - shown_);
