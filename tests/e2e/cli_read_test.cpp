@@ -263,11 +263,11 @@ TEST_F(CliRead, NameEncodingsAndLowerCase) {
   };
   const Case cases[] = {
       {{}, {"README.TXT", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9T\u00c9.TXT"}},
-      {{"--lowercase"}, {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9t\u00c9.txt"}},
+      {{"--lowercase"}, {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00e9t\u00e9.txt"}},
       {{"--names", "raw"}, {"README.TXT", "caf\x82.TXT", "Mixed.Txt", "\x90T\x90.TXT"}},
       {{"--names", "utf8"}, {"README.TXT", "caf\uFFFD.TXT", "Mixed.Txt", "\uFFFDT\uFFFD.TXT"}},
       {{"--names", "cp437", "--lowercase"},
-       {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9t\u00c9.txt"}},
+       {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00e9t\u00e9.txt"}},
   };
   for (const Case& c : cases) {
     TempDir into;

@@ -128,6 +128,21 @@ TEST(OutputFileName, EncodingsAndLowerCase) {
             b({0xEF, 0xBF, 0xBD}) + "BERSIC.TXT");
   EXPECT_EQ(output_file_name("README.TXT", NameEncoding::kAuto, true), "readme.txt");
   EXPECT_EQ(output_file_name("ReadMe.TXT", NameEncoding::kAuto, true), "ReadMe.TXT");
+  // The letters of code page 437 and of UTF-8 names are lowered too.
+  std::string lower = b({0xC3, 0xBC}) + "bersic.txt";
+  EXPECT_EQ(output_file_name(cp437, NameEncoding::kAuto, true), lower);
+  EXPECT_EQ(output_file_name(utf8, NameEncoding::kAuto, true), lower);
+  EXPECT_EQ(output_file_name(cp437, NameEncoding::kRaw, true), b({0x81}) + "bersic.txt");
+  // A lower-case letter outside ASCII means the name is not all capitals.
+  EXPECT_EQ(output_file_name(b({0xC3, 0xBC}) + "BER.TXT", NameEncoding::kAuto, true),
+            b({0xC3, 0xBC}) + "BER.TXT");
+  // Greek and Cyrillic capitals: ΣΟΦ.TXT and ДОК.TXT.
+  EXPECT_EQ(
+      output_file_name(b({0xCE, 0xA3, 0xCE, 0x9F, 0xCE, 0xA6}) + ".TXT", NameEncoding::kAuto, true),
+      b({0xCF, 0x83, 0xCE, 0xBF, 0xCF, 0x86}) + ".txt");
+  EXPECT_EQ(
+      output_file_name(b({0xD0, 0x94, 0xD0, 0x9E, 0xD0, 0x9A}) + ".TXT", NameEncoding::kAuto, true),
+      b({0xD0, 0xB4, 0xD0, 0xBE, 0xD0, 0xBA}) + ".txt");
 }
 
 TEST(CodePage437, RoundTripAndNamesWithoutAForm) {
