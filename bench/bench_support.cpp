@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "driver/run_context.h"
-#include "driver/run_files.h"
-#include "methods/registry.h"
+#include "methods/method_table.h"
+#include "sfx/file_env.h"
+#include "sfx/run_context.h"
 
 const Console* silent() {
   static const Console console = silent_console();

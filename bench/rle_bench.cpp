@@ -11,9 +11,9 @@
 #include "bench_support.h"
 #include "common/console.h"
 #include "common/stream.h"
-#include "methods/registry.h"
-#include "methods/rle/rle_decoder.h"
-#include "methods/rle/rle_encoder.h"
+#include "methods/method_table.h"
+#include "methods/rle/decoder.h"
+#include "methods/rle/encoder.h"
 
 namespace {
 

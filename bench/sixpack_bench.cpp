@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
+#include "methods/sixpack/encoder.h"
 #include "reference/sixpack_reference.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "bench_support.h"
 #include "common/console.h"
 #include "common/stream.h"
-#include "methods/bit_file.h"
-#include "methods/history/history_decoder.h"
-#include "methods/registry.h"
-#include "methods/window/window_decoder.h"
+#include "methods/bit_reader.h"
+#include "methods/history/decoder.h"
+#include "methods/method_table.h"
+#include "methods/window/decoder.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "archive/writer.h"
 #include "fuzz_support.h"
 #include "methods/method_table.h"
-#include "methods/rle/rle_encoder.h"
-#include "tovra/archive_commands.h"
+#include "methods/rle/encoder.h"
+#include "tovra/read/commands.h"
 
 const char kFuzzTarget[] = "member_walk";
 

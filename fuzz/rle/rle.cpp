@@ -11,8 +11,8 @@
 
 #include "common/console.h"
 #include "common/stream.h"
-#include "methods/rle/rle_decoder.h"
-#include "methods/rle/rle_encoder.h"
+#include "methods/rle/decoder.h"
+#include "methods/rle/encoder.h"
 
 namespace {
 

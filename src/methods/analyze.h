@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "methods/decode.h"
+#include "methods/file_entry.h"
 
 // The wrapper decodes its inner stream through the dispatcher, which it is
 // handed (registry.cpp has the entries that hand it over), so that the

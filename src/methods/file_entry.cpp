@@ -1,4 +1,4 @@
-#include "methods/decode.h"
+#include "methods/file_entry.h"
 
 InStream* open_source(const FileEnv* env, const char* path, bool update, int64_t* size) {
   return env->open_source(env->owner, path, update, size);

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "methods/method_table.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/sixpack/encoder.h"
 #include "support/sfx_fixture.h"
 #include "support/small_file_system.h"
 

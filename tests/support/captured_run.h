@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/run_context.h"
+#include "sfx/run_context.h"
 #include "support/console_capture.h"
 
 class CapturedRun {

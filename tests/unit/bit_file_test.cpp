@@ -1,11 +1,10 @@
-#include "methods/bit_file.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "methods/bit_reader.h"
 #include "methods/testing.h"
 #include "support/temp_dir.h"
 

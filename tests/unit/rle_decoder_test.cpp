@@ -1,5 +1,3 @@
-#include "methods/rle/rle_decoder.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "methods/registry.h"
+#include "methods/method_table.h"
+#include "methods/rle/decoder.h"
 #include "rle_test_util.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"

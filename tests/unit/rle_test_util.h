@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/stream.h"
-#include "methods/registry.h"
-#include "methods/rle/rle_decoder.h"
+#include "methods/method_table.h"
+#include "methods/rle/decoder.h"
 #include "support/console_capture.h"
 
 namespace rle_test {

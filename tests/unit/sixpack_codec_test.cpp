@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/cleanup.h"
-#include "driver/fatal_stop.h"
-#include "methods/registry.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/method_table.h"
 #include "methods/sixpack/decoder.h"
+#include "methods/sixpack/encoder.h"
 #include "methods/testing.h"
 #include "reference/sixpack_reference.h"
+#include "sfx/cleanup.h"
+#include "sfx/fatal_stop.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"

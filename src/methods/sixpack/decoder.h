@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 #include "common/stream.h"
-#include "methods/decode.h"
+#include "methods/file_entry.h"
 #include "methods/sixpack/model.h"
 
 // Bit input, most significant bit of each byte first. `in_bits` holds the
