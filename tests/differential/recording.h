@@ -35,8 +35,8 @@ struct RunCounts {
 };
 
 // Texts longer than this are kept as hash, size and a prefix.
-constexpr size_t kInlineLimit = 1024;
-constexpr size_t kPrefixKept = 160;
+constexpr size_t kInlineLimit = 8192;
+constexpr size_t kPrefixKept = 400;
 
 std::string format_case(const CaseRecord& record, size_t inline_limit = kInlineLimit);
 bool parse_case(const std::string& line, CaseRecord* record, std::string* error);
