@@ -204,9 +204,11 @@ TEST_F(DifferentialTool, AnotherInputIsGeneratorDriftNotBehaviour) {
 
 TEST_F(DifferentialTool, AChangedProgramChangesBehaviourNotInput) {
   std::string program = read_file(TOVRA_SFX_PATH);
-  size_t at = program.find("0.95");
+  // The banner's credit: every run prints it.
+  size_t at = program.find("archive for Linux");
   ASSERT_NE(at, std::string::npos);
-  program[at + 3] = '6';
+  ASSERT_EQ(program.find("archive for Linux", at + 1), std::string::npos);
+  program[at] = 'A';
   dir_->write("patched-sfx", program);
   chmod(dir_->path("patched-sfx").c_str(), 0755);
   ProgramResult r = check(recording_, dir_->path("patched-sfx"), "sfx");
