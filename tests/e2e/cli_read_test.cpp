@@ -77,8 +77,8 @@ TEST_F(CliRead, FatalDecoderConditionsFailOneMemberAndLeaveNothing) {
     EXPECT_EQ(list.out.find("\r["), std::string::npos) << "a decoder's progress mark leaked";
     ProgramResult extract = cli({"extract", sfx}, options);
     EXPECT_EQ(extract.status, 1);
-    EXPECT_EQ(extract.out,
-              "extracted a.txt\nFAILED b.txt: damaged stream: " + reason + "\nextracted c.txt\n");
+    EXPECT_EQ(extract.out, "extracted a.txt\nextracted c.txt\n");
+    EXPECT_EQ(extract.err, "tovra extract: " + sfx + ": b.txt: damaged stream: " + reason + "\n");
     EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "c.txt"}));
     EXPECT_EQ(work_.read("c.txt"), c);
     EXPECT_TRUE(scratch.entries().empty());
@@ -316,11 +316,11 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   cut.stored_size = 100;
   ArchiveLayout layout =
       plain_archive({stored_member("a.txt", "A"), bad, stored_member("b.txt", "B")});
-  ProgramResult r = cli({"extract", make_sfx(layout)});
+  std::string sfx = make_sfx(layout);
+  ProgramResult r = cli({"extract", sfx});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "extracted a.txt\nFAILED bad.txt: the content checksum does not match\n"
-            "extracted b.txt\n");
+  EXPECT_EQ(r.out, "extracted a.txt\nextracted b.txt\n");
+  EXPECT_EQ(r.err, "tovra extract: " + sfx + ": bad.txt: the content checksum does not match\n");
   EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "b.txt"}));
 
   // A body whose checksum fails: members with checks of their own still come
@@ -334,9 +334,12 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   r = cli({"extract", "-d", into.path(), damaged});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the body checksum does not match"), std::string::npos);
-  EXPECT_EQ(r.out,
-            "extracted c.txt\nskipped free.txt: it has no checksum of its own and the body "
-            "checksum does not match\n");
+  EXPECT_EQ(r.out, "extracted c.txt\n");
+  EXPECT_NE(r.err.find("\ntovra extract: " + damaged +
+                       ": free.txt: skipped: it has no checksum of its own and the body checksum "
+                       "does not match\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(into.entries(), std::set<std::string>{"c.txt"});
   r = cli({"extract", "-o", "--force", "-d", into.path(), damaged});
   EXPECT_EQ(r.status, 1);
@@ -541,17 +544,20 @@ TEST_F(CliRead, SpecialFilesAndTheArchiveItselfAreRefused) {
   ProgramResult r = cli({"extract", "-o", "-d", work_.path(), sfx}, options);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "FAILED fifo.txt: a special file (FIFO, socket or device) stands at that name\n"
-            "FAILED sub.txt: a directory stands at that name\nextracted test.sfx\n"
-            "extracted ok.txt\n");
+  EXPECT_EQ(r.out, "extracted test.sfx\nextracted ok.txt\n");
+  EXPECT_EQ(r.err, "tovra extract: " + sfx +
+                       ": fifo.txt: a special file (FIFO, socket or device) stands at that name\n"
+                       "tovra extract: " +
+                       sfx + ": sub.txt: a directory stands at that name\n");
   // The archive itself: extracting into its own directory.
   std::string inside = work_.path("test.sfx");
   rename(sfx.c_str(), inside.c_str());
   Bytes before = to_bytes(work_.read("test.sfx"));
   r = cli({"extract", "-o", inside, "test.sfx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "FAILED test.sfx: it would replace the archive being read\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "tovra extract: " + inside + ": test.sfx: it would replace the archive being read\n");
   EXPECT_EQ(to_bytes(work_.read("test.sfx")), before);
   for (const std::string& f : files()) EXPECT_NE(f.rfind(".tovra-", 0), 0u) << f;
 }

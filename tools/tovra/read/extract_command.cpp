@@ -39,7 +39,8 @@ struct Written {
   MemberCheck check;
   std::shared_ptr<PendingFile> file;  // the output, not yet in place; nullptr when none
   int write_error = 0;                // errno when writing it failed
-  std::string refusal;                // a member not decoded: the line that says why
+  std::string refusal;                // a member not decoded: why
+  std::string refused_name;           // and its name as the line shows it
   bool unverifiable = false;          // no checksum of its own: the body's decides
 };
 
@@ -49,11 +50,15 @@ bool lacks_own_checks(const MemberFields& f) {
   return f.check_stored == 0 && (f.is_stored() || f.check_content == 0);
 }
 
+constexpr const char kUnverifiable[] =
+    "skipped: it has no checksum of its own and the body checksum does not match";
+
 // A member refused before it is decoded; its line comes in archive order.
-Written refused(const MemberEntry& entry, const std::string& line) {
+Written refused(const MemberEntry& entry, const std::string& shown, const std::string& reason) {
   Written w;
   w.entry = entry;
-  w.refusal = line;
+  w.refused_name = shown;
+  w.refusal = reason;
   return w;
 }
 
@@ -120,6 +125,9 @@ class Extraction {
   int summary(const PumpEnd& end);
   // A line about one member, on the output (standard error with -c).
   void say(const std::string& line);
+  // A member that failed or was left out: "tovra extract: FILE: NAME: reason"
+  // on standard error.
+  void fail(const std::string& shown, const std::string& reason);
   void finish_member(Written w);
   void replace(Written* w);
   // The member is in place under its name.
@@ -189,6 +197,11 @@ void Extraction::say(const std::string& line) {
   }
 }
 
+void Extraction::fail(const std::string& shown, const std::string& reason) {
+  cli_error("extract", input_.name + ": " + shown + ": " + reason);
+  failed_ = true;
+}
+
 std::string Extraction::target(const std::string& shown) const {
   return options_.directory == "." ? shown : options_.directory + "/" + shown;
 }
@@ -210,15 +223,13 @@ void Extraction::replace(Written* w) {
   struct stat info;
   bool exists = fstatat(directory_, w->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    say("FAILED " + shown + ": " +
-        (S_ISDIR(info.st_mode) ? "a directory stands at that name"
-                               : "a special file (FIFO, socket or device) stands at that name"));
-    failed_ = true;
+    fail(shown, S_ISDIR(info.st_mode)
+                    ? "a directory stands at that name"
+                    : "a special file (FIFO, socket or device) stands at that name");
     return;
   }
   if (exists && info.st_dev == input_.device && info.st_ino == input_.inode) {
-    say("FAILED " + shown + ": it would replace the archive being read");
-    failed_ = true;
+    fail(shown, "it would replace the archive being read");
     return;
   }
   if (exists) {
@@ -248,16 +259,14 @@ void Extraction::placed(const std::string& shown) {
 void Extraction::finish_member(Written w) {
   std::string shown = display_text(w.name);
   if (!w.refusal.empty()) {
-    say(w.refusal);
-    failed_ = true;
+    fail(w.refused_name, w.refusal);
   } else if (w.write_error != 0) {
     std::string where = options_.to_stdout ? std::string("standard output") : target(shown);
     cli_error("extract", where + ": " + error_text(w.write_error));
     failed_ = true;
     stopped_ = true;
   } else if (!w.check.ok) {
-    say("FAILED " + shown + ": " + w.check.reason);
-    failed_ = true;
+    fail(shown, w.check.reason);
   } else if (!options_.to_stdout) {
     replace(&w);
   }
@@ -291,14 +300,15 @@ MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
   if (!selection_.selects(entry)) return {};
   ++selected_;
   if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
-    std::string line =
-        "FAILED " + display_text(entry.stored_name) + ": it gives no file name to extract as";
-    return {[entry, line](InStream*) { return refused(entry, line); }, false};
+    std::string shown = display_text(entry.stored_name);
+    return {[entry, shown](InStream*) {
+              return refused(entry, shown, "it gives no file name to extract as");
+            },
+            false};
   }
   if (options_.to_stdout && body_failed_ && lacks_own_checks(entry.fields) && !options_.force) {
-    std::string line = "skipped " + display_text(name) +
-                       ": it has no checksum of its own and the body checksum does not match";
-    return {[entry, line](InStream*) { return refused(entry, line); }, false};
+    std::string shown = display_text(name);
+    return {[entry, shown](InStream*) { return refused(entry, shown, kUnverifiable); }, false};
   }
   if (options_.to_stdout)
     return {[entry, name](InStream* data) { return print_member(entry, name, data, stdout); }};
@@ -318,9 +328,7 @@ void Extraction::process(Written w) {
   learn_body();
   if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
     discard(&w);
-    w = refused(w.entry, "skipped " + display_text(w.name) +
-                             ": it has no checksum of its own and the body checksum does "
-                             "not match");
+    w = refused(w.entry, display_text(w.name), kUnverifiable);
   }
   done_ = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
                                 input_.extent.body_begin);
