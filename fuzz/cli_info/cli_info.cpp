@@ -109,7 +109,9 @@ void check_report(const std::string& report, const json& doc, int64_t file_size)
   int64_t stored_checked = 0, compressed = 0, content_checked = 0;
   for (const json& m : members) {
     if (m.at("check_stored") == true) ++stored_checked;
-    if (m.at("method").at("number") != -1) {
+    // A member is stored when its tag is null; method -1 in the low 16 bits
+    // alone is a compressed member with no decoder.
+    if (!m.at("method").at("tag").is_null()) {
       ++compressed;
       if (m.at("check_content") == true) ++content_checked;
     }

@@ -333,7 +333,13 @@ std::vector<std::string> command_line(const Options& o, const std::vector<std::s
   if (o.quiet) args.push_back("-q");
   if (o.method != nullptr) args.push_back(std::string("--method=") + o.method);
   if (o.solid != nullptr) args.push_back(std::string("--solid=") + o.solid);
-  if (o.comment_mode == 1 || o.comment_mode == 2) args.push_back("--comment=" + o.comment);
+  // "--comment=" with nothing after it takes the next argument as the comment.
+  if (o.comment_mode == 1 || o.comment_mode == 2) {
+    if (o.comment.empty())
+      args.insert(args.end(), {"--comment", ""});
+    else
+      args.push_back("--comment=" + o.comment);
+  }
   if (o.comment_mode == 2) args.push_back("--comment-raw");
   if (o.comment_mode == 3) args.push_back("--comment-file=" + comment_file);
   args.push_back("--");
@@ -427,7 +433,8 @@ std::vector<std::string> pick_inputs(Steering* in, const Tree& t) {
     case 0:
       return {tree};
     case 1:
-      return t.top;
+      if (!t.top.empty()) return t.top;
+      return {tree};
     case 2: {
       std::vector<std::string> some;
       const unsigned mask = in->two_bytes();
