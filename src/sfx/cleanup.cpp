@@ -41,9 +41,19 @@ bool is_watched_output(const RunContext* run, const char* path) {
 bool rename_no_replace(const char* from, const char* to) {
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kRenameNoReplace) == 0) return true;
-  // Only a kernel or file system without the flag falls back to a test first.
   if (errno != ENOSYS && errno != EINVAL) return false;
 #endif
+  // A kernel or file system without the flag (NFS): a hard link, too, is
+  // made only where the name is free, in one step.
+  if (link(from, to) == 0) {
+    if (unlink(from) == 0) return true;
+    int error = errno;
+    unlink(to);
+    errno = error;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+  // Only where there are no links either: a test first.
   struct stat info;
   if (lstat(to, &info) == 0 || errno != ENOENT) {
     errno = EEXIST;

@@ -16,7 +16,6 @@
 #include "sfx/dialogue.h"
 #include "sfx/fatal_stop.h"
 #include "sfx/platform.h"
-#include "sfx/signal_hold.h"
 #include "sfx/temp_names.h"
 #include "sfx/wildcard.h"
 
@@ -102,10 +101,7 @@ bool move_temporaries_aside(RunContext* run, const char* output, char* library, 
   }
   if (strcmp(output, library) != 0 || !cleanup_is_temp(run, library)) return true;
   char moved[kTempNameSize];
-  if (!take_temp_name(run, moved)) return false;
-  SignalHold hold;
-  if (rename(library, moved) != 0) return false;
-  cleanup_rename_temp(run, library, moved);
+  if (!take_temp_name(run, moved) || !move_temp_to_free_name(run, library, moved)) return false;
   strcpy(library, moved);
   return true;
 }

@@ -19,7 +19,6 @@
 #include "sfx/fatal_stop.h"
 #include "sfx/members.h"
 #include "sfx/platform.h"
-#include "sfx/signal_hold.h"
 #include "sfx/temp_names.h"
 
 namespace {
@@ -49,18 +48,13 @@ int64_t print_comment(const Console* console, const ByteSource* self, int64_t be
   return at;
 }
 
-// The body temp becomes the library temp; the library name is reserved by an
-// exclusive create first, so no file of the user's can be replaced. The
-// rename itself goes to a free name: on ext4 a rename over a file starts
-// writing the renamed one out.
+// The body temp becomes the library temp by a rename that never replaces an
+// entry and never gives a name up on the way: when the library name has been
+// taken meanwhile (by another run in the same directory), the next free name
+// is the library's. The rename goes to a free name because on ext4 a rename
+// over a file starts writing the renamed one out.
 bool rename_body_to_library(RunContext* run, const char* body_temp, char* library_temp) {
-  if (create_temp_file(run, library_temp)) {
-    SignalHold hold;
-    if (unlink(library_temp) == 0 && rename_no_replace(body_temp, library_temp)) {
-      cleanup_forget_temp(run, body_temp);
-      return true;
-    }
-  }
+  if (move_temp_to_free_name(run, body_temp, library_temp)) return true;
   console_printf(&run->console, "Error: Can't rename %s to %s\n", body_temp, library_temp);
   cleanup_remove_temp(run, body_temp);
   return false;

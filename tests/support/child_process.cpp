@@ -41,6 +41,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& direct
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
     for (int fd : options.closed_descriptors) close(fd);
+    if (options.prepare) options.prepare();
   });
   pid_ = child.pid;
   in_ = child.in;

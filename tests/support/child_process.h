@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ChildOptions {
   // Standard output's pipe holds one page only, so that a child that prints
   // while the test reads nothing blocks soon.
   bool small_output_pipe = false;
+  // Runs in the child last, just before exec.
+  std::function<void()> prepare;
 };
 
 class ChildProcess {
