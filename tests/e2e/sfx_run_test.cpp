@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/child_process.h"
+#include "support/hidden_proc.h"
 #include "support/sfx_fixture.h"
 #include "support/unprivileged.h"
 
@@ -261,6 +263,30 @@ TEST_F(SfxRun, FoundThroughPathAndSymlink) {
   ProgramResult r = run_program("/bin/sh", {"-c", "PATH=" + programs_.path() + " exec link.sfx"},
                                 work_.path(), "y");
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(work_.read("a.txt"), "x");
+}
+
+// Where /proc is not mounted the program knows itself only by the name it
+// was started under: a name alone is looked up in PATH as the shell did.
+TEST_F(SfxRun, FoundThroughPathWithoutProc) {
+  std::string why = why_proc_cannot_be_hidden();
+  if (!why.empty()) GTEST_SKIP() << "/proc cannot be hidden here: " << why;
+  make_sfx(build_archive(plain_archive({stored_member("a.txt", "x")})), "named.sfx");
+  mkdir(work_.path("empty").c_str(), 0755);
+  ChildOptions options;
+  // A directory without it first, and an empty entry (the work directory,
+  // which does not hold it either).
+  options.arguments = {"-c",
+                       "PATH=" + work_.path("empty") + "::" + programs_.path() + " exec named.sfx"};
+  options.prepare = [] {
+    const char* step = nullptr;
+    if (!hide_proc(&step)) _exit(126);
+  };
+  ChildProcess child("/bin/sh", work_.path(), options);
+  child.type("y");
+  ProgramResult r = child.finish();
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt"));
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(work_.read("a.txt"), "x");
 }
 

@@ -15,6 +15,7 @@
 #include "support/run_program.h"
 
 struct ChildOptions {
+  std::vector<std::string> arguments;   // after the program's own path
   std::vector<int> closed_descriptors;  // closed in the child just before exec
   std::vector<int> ignored_signals;     // set to SIG_IGN before exec, as nohup does
   rlim_t file_size_limit = RLIM_INFINITY;
