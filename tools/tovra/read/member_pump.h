@@ -138,8 +138,3 @@ class MemberPump {
   std::deque<Queued> queued_;  // the jobs behind the results not yet taken (side by side)
   const PumpHooks<Result>* hooks_ = nullptr;
 };
-
-// Why a command that selected nothing fails.
-inline std::string nothing_selected(const std::vector<std::string>& patterns) {
-  return patterns.empty() ? "no members found" : "no member matches";
-}
