@@ -44,7 +44,8 @@ class SfxSharedDirectory : public SfxTest,
     if (GetParam().without_no_replace_rename) {
       if (!system_call_filters_work()) GTEST_SKIP() << "no system call filter on this machine";
       options_.prepare = [] {
-        if (!refuse_system_call(SYS_renameat2, ENOSYS)) _exit(127);
+        const long calls[] = {SYS_renameat2};
+        if (!refuse_system_calls(calls, 1, ENOSYS)) _exit(127);
       };
     }
   }
