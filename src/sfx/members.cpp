@@ -209,10 +209,13 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, int fd, const 
     if (!stored_bytes_verify(member, sum)) {
       report_error(&run->console, "CRC does not match");
       if (run->settings.delete_on_mismatch != 0) {
+        // A temporary goes at once. The member's output goes with the failed
+        // member (cleanup_finish_output), in one step with putting back
+        // what stood at its name: its name is never free in between.
         if (fd == run->member_temp.fd)
           drop_member_temp(run);
         else
-          remove(path);
+          cleanup_remove_temp(run, path);
         failures = static_cast<int16_t>(failures + 1);
       }
     }
