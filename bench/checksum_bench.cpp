@@ -102,10 +102,13 @@ void BM_FileChecksum(benchmark::State& state) {
     state.SkipWithError("cannot write the input file");
     return;
   }
-  const Console console = silent_console();
-  if (file_checksum(&console, file.path.c_str()) != file.sum)
+  uint32_t sum = 0;
+  if (!file_checksum(file.path.c_str(), &sum) || sum != file.sum)
     state.SkipWithError("sum differs from the one-byte step");
-  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(&console, file.path.c_str()));
+  for (auto _ : state) {
+    file_checksum(file.path.c_str(), &sum);
+    benchmark::DoNotOptimize(sum);
+  }
   const double total =
       static_cast<double>(state.iterations()) * static_cast<double>(random_bytes().size());
   state.SetBytesProcessed(static_cast<int64_t>(total));

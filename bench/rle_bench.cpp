@@ -70,8 +70,8 @@ void run_core(benchmark::State& state, StreamDecoder decode, bool (*encode)(cons
     MemoryInStream in;
     memory_in_init(&in, stream.data(), stream.size());
     counting_out_init(&sink);
-    int16_t status = decode(silent(), &in.in, static_cast<int64_t>(stream.size()), &sink.out);
-    if (status != 0 || counting_out_total(&sink) != plain.size())
+    DecodeResult result = decode(silent(), &in.in, static_cast<int64_t>(stream.size()), &sink.out);
+    if (result.status != kDecodeDone || counting_out_total(&sink) != plain.size())
       state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }

@@ -134,8 +134,8 @@ void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& str
     BitReader reader;
     bit_reader_init(&reader, &in.in);
     counting_out_init(&sink);
-    int16_t status = decode(silent(), &reader, &sink.out);
-    if (status != 0 || counting_out_total(&sink) != kOutputSize)
+    DecodeResult result = decode(silent(), &reader, &sink.out);
+    if (result.status != kDecodeDone || counting_out_total(&sink) != kOutputSize)
       state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }

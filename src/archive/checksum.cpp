@@ -153,18 +153,12 @@ FILE* open_regular_file(const char* path) {
 
 }  // namespace
 
-uint32_t file_checksum(const Console* console, const char* path) {
+bool file_checksum(const char* path, uint32_t* sum) {
   FILE* file = open_regular_file(path);
-  if (file == nullptr) {
-    console_printf(console,
-                   "Fatal Error: File cannot be opened while calculating the CRC\n"
-                   "The current archive will be corrupt, and so, please set the option\n"
-                   "to ignore the CRC when extracting files from this archive\n");
-    return 0;
-  }
-  uint32_t sum = stream_checksum(file);
+  if (file == nullptr) return false;
+  *sum = stream_checksum(file);
   fclose(file);
-  return sum;
+  return true;
 }
 
 namespace {

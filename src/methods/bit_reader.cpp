@@ -96,8 +96,8 @@ void close_bit_file(BitFile* file) {
 namespace {
 
 // `context` is the BitStreamDecoder.
-int16_t bit_file_core(const void* context, const Console* console, InStream* in, int64_t,
-                      OutStream* out) {
+DecodeResult bit_file_core(const void* context, const Console* console, InStream* in, int64_t,
+                           OutStream* out) {
   BitReader reader;
   bit_reader_init(&reader, in);
   return (*static_cast<const BitStreamDecoder*>(context))(console, &reader, out);
@@ -105,18 +105,18 @@ int16_t bit_file_core(const void* context, const Console* console, InStream* in,
 
 }  // namespace
 
-int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
-                        BitStreamDecoder decode) {
+DecodeResult decode_bit_file(const FileEnv* env, const char* source, const char* destination,
+                             BitStreamDecoder decode) {
   return run_file_entry(env, source, destination, EntrySource{false, false}, bit_file_core,
                         &decode);
 }
 
-int16_t decode_bit_stream(const Console* console, InStream* in, OutStream* out,
-                          BitStreamDecoder decode) {
+DecodeResult decode_bit_stream(const Console* console, InStream* in, OutStream* out,
+                               BitStreamDecoder decode) {
   BitReader reader;
   bit_reader_init(&reader, in);
-  int16_t status = decode(console, &reader, out);
+  DecodeResult result = decode(console, &reader, out);
   // Whatever the reader still buffers stays unread for the input's owner.
   in->next = reader.next;
-  return status;
+  return result;
 }

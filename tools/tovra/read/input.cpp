@@ -8,7 +8,7 @@
 #include "archive/checksum.h"
 #include "common/file_util.h"
 #include "methods/method_table.h"
-#include "tovra/read/captured_console.h"
+#include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/spool.h"
@@ -161,10 +161,9 @@ LibraryStream::LibraryStream(const ArchiveInput& input) : input_(input) {
   pipe_ = std::make_unique<BytePipe>();
   library_walk_init(&walk_, pipe_->reader(), -1);
   decoder_ = std::thread([this] {
-    CapturedConsole console;
-    decode_status_ = decode_stream(console.console(), input_.fields.solid_method, &body_->in,
-                                   input_.body_size(), pipe_->writer());
-    decoder_text_ = console.reason();
+    const Console console = silent_console();
+    decoded_ = decode_stream(&console, input_.fields.solid_method, &body_->in, input_.body_size(),
+                             pipe_->writer());
     pipe_->close_writer();
   });
 }
@@ -180,12 +179,12 @@ bool LibraryStream::finish(std::string* reason) {
     decoder_.join();
   }
   finished_ = true;
-  if (pipe_ == nullptr || decode_status_ == kDecodeDone) return true;
+  if (pipe_ == nullptr || decoded_.status == kDecodeDone) return true;
   if (find_method(input_.fields.solid_method) == nullptr ||
       find_method(input_.fields.solid_method)->core == nullptr) {
     *reason = "no decoder for the solid method " + std::to_string(input_.fields.solid_method);
   } else {
-    *reason = decoder_text_.empty() ? std::string("it does not decode") : decoder_text_;
+    *reason = decode_reason(decoded_);
   }
   return false;
 }

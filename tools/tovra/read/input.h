@@ -13,6 +13,7 @@
 #include "archive/format.h"
 #include "archive/reader.h"
 #include "common/byte_source.h"
+#include "methods/decode_result.h"
 #include "tovra/shared/pipe.h"
 
 struct ArchiveInput {
@@ -72,7 +73,7 @@ class LibraryStream {
   // position behind its record.
   int64_t file_offset() const { return input_.extent.body_begin + walk_.position; }
   // Ends the walk; for a solid body, waits for its decoder. False when the
-  // solid body did not decode, with the decoder's own words in `reason`.
+  // solid body did not decode, with the decoder's words in `reason`.
   bool finish(std::string* reason);
 
  private:
@@ -81,7 +82,6 @@ class LibraryStream {
   std::unique_ptr<RangeInStream> body_;
   std::unique_ptr<BytePipe> pipe_;
   std::thread decoder_;
-  int16_t decode_status_ = 0;
-  std::string decoder_text_;
+  DecodeResult decoded_ = decode_done();
   bool finished_ = false;
 };

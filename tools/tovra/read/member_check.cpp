@@ -5,7 +5,7 @@
 #include "archive/checksum.h"
 #include "archive/reader.h"
 #include "methods/method_table.h"
-#include "tovra/read/captured_console.h"
+#include "tovra/shared/decode_words.h"
 
 namespace {
 
@@ -60,21 +60,22 @@ MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* 
   stored->init(data, member.stored_size);
   auto sink = std::make_unique<ChecksumOutStream>();
   checksum_out_init(sink.get(), content);
-  CapturedConsole console;
-  int16_t status = kDecodeDone;
+  // Progress marks go nowhere.
+  const Console console = silent_console();
+  DecodeResult result = decode_done();
   const MethodInfo* method = member.is_stored() ? nullptr : find_method(member.method_number());
   bool decodable = method != nullptr && method->core != nullptr;
   if (member.is_stored())
     copy_stored(&stored->in, &sink->out);
   else if (decodable)
-    status = method->core(console.console(), &stored->in, member.stored_size, &sink->out);
+    result = method->core(&console, &stored->in, member.stored_size, &sink->out);
   checksum_out_finish(sink.get());
   stored->read_rest();
+  int16_t status = result.status;
 
   MemberCheck check;
   check.decoded_size = sink->state.count;
-  std::string decoder_reason = console.reason();
-  if (decoder_reason.empty()) decoder_reason = "it does not decode";
+  std::string decoder_reason = decode_reason(result);
   if (stored->sum.count < static_cast<uint64_t>(member.stored_size)) {
     check.reason = "its data are cut short (" + std::to_string(stored->sum.count) + " of " +
                    std::to_string(member.stored_size) + " bytes)";
