@@ -13,14 +13,6 @@ int16_t word_method(const unsigned char word[kMethodWordSize]) {
   return static_cast<int16_t>(word[0] | (word[1] << 8));
 }
 
-// Copies the rest of `source` into `target`, as the source hands it out.
-void copy_rest(InStream* source, OutStream* target) {
-  while (source->next != source->end || source->refill(source)) {
-    stream_write(target, source->next, static_cast<size_t>(source->end - source->next));
-    source->next = source->end;
-  }
-}
-
 }  // namespace
 
 DecodeResult unwrap_analyze_file(const FileEnv* env, const char* source, const char* destination,
@@ -49,7 +41,7 @@ DecodeResult unwrap_analyze_file(const FileEnv* env, const char* source, const c
   OutStream* out = open_destination(env, temp);
   bool written = false;
   if (out != nullptr) {
-    copy_rest(in, out);
+    stream_copy(in, out);
     written = close_destination(env, temp, out);
   }
   close_source(env, in);

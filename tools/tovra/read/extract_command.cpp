@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/checksum.h"
+#include "common/stream.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
@@ -25,13 +26,15 @@
 #include "tovra/read/overwrite_question.h"
 #include "tovra/read/pending_file.h"
 #include "tovra/shared/errors.h"
-#include "tovra/shared/fd_out_stream.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/ordered_jobs.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/signals.h"
 
 namespace {
+
+// A member's output goes to its pending file in blocks of this size.
+constexpr size_t kWriteBuffer = 1 << 16;
 
 // What a job made of a member: a verified pending file to put in place, a
 // failure, or nothing (the member was not to be decoded).
@@ -72,11 +75,12 @@ Written write_member(int directory, bool unnamed, const MemberEntry& entry, cons
     w.file.reset();
     return w;
   }
-  auto writer = std::make_unique<FdOutStream>();
-  fd_out_init(writer.get(), w.file->fd());
-  w.check = check_member(entry.fields, data, &writer->out);
-  bool written = fd_out_finish(writer.get());
-  int error = writer->write_error;
+  auto buffer = std::make_unique<uint8_t[]>(kWriteBuffer);
+  DescriptorOutStream writer;
+  descriptor_out_init(&writer, w.file->fd(), buffer.get(), kWriteBuffer);
+  w.check = check_member(entry.fields, data, &writer.out);
+  bool written = descriptor_out_finish(&writer);
+  int error = writer.error;
   if (!w.file->close_file() && written) written = false, error = errno;
   if (!written) w.write_error = error != 0 ? error : EIO;
   if (!written || !w.check.ok) w.file.reset();  // nothing of it stays

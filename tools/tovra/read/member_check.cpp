@@ -45,14 +45,6 @@ struct StoredBytes {
   }
 };
 
-// Copies a stored member's bytes to its content.
-void copy_stored(InStream* in, OutStream* out) {
-  while (in->next != in->end || in->refill(in)) {
-    stream_write(out, in->next, static_cast<size_t>(in->end - in->next));
-    in->next = in->end;
-  }
-}
-
 }  // namespace
 
 MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* content) {
@@ -66,7 +58,7 @@ MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* 
   const MethodInfo* method = member.is_stored() ? nullptr : find_method(member.method_number());
   bool decodable = method != nullptr && method->core != nullptr;
   if (member.is_stored())
-    copy_stored(&stored->in, &sink->out);
+    stream_copy(&stored->in, &sink->out);  // its bytes are its content
   else if (decodable)
     result = method->core(&console, &stored->in, member.stored_size, &sink->out);
   checksum_out_finish(sink.get());
