@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/checksum.h"
-#include "archive/testing.h"
 #include "bench_support.h"
+#include "reference/archive_forms.h"
 
 // The same source built by bench/CMakeLists.txt with other flags and names.
 uint32_t bench_checksum_os_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "archive/testing.h"
-
 // The sum is linear in the bytes, so the bytes of each position of the cycle
 // are added up as they are, one column per position, and each column is
 // shifted once at the end. Columns are counted in 16-bit lanes for at most
@@ -92,11 +90,6 @@ size_t add_columns(const uint8_t* data, size_t size, uint32_t* column) {
 #endif
 
 }  // namespace
-
-uint32_t checksum_step(uint32_t sum, uint8_t byte, uint16_t* counter) {
-  *counter = static_cast<uint16_t>((*counter + 1) % kPositions);
-  return sum + (static_cast<uint32_t>(byte) << kShift[*counter]);
-}
 
 uint32_t checksum_bytes(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
   unsigned position = *counter;

@@ -1,11 +1,5 @@
 #include "methods/bit_reader.h"
 
-#include <stdio.h>
-#include <stdlib.h>
-
-#include "common/console.h"
-#include "methods/testing.h"
-
 namespace {
 
 constexpr uint32_t kBufferBits = 64;
@@ -60,37 +54,6 @@ uint32_t bits_read(BitReader* reader, int32_t n) {
     n -= static_cast<int32_t>(part);
   }
   return value;
-}
-
-struct BitFile {
-  FileInStream stream;
-  BitReader reader;
-};
-
-BitFile* open_bit_file(const char* path, const char* mode) {
-  BitFile* file = static_cast<BitFile*>(malloc(sizeof(BitFile)));
-  if (file == nullptr) return nullptr;
-  FILE* handle = fopen(path, mode);
-  if (handle == nullptr) {
-    free(file);
-    return nullptr;
-  }
-  file_in_init(&file->stream, handle);
-  bit_reader_init(&file->reader, &file->stream.in);
-  return file;
-}
-
-int16_t read_bit(BitFile* file) { return static_cast<int16_t>(bits_read(&file->reader, 1)); }
-
-uint32_t read_bits(int16_t n, BitFile* file) { return bits_read(&file->reader, n); }
-
-bool bit_file_past_end(const BitFile* file) { return bits_past_end(&file->reader); }
-
-BitReader* bit_file_reader(BitFile* file) { return &file->reader; }
-
-void close_bit_file(BitFile* file) {
-  fclose(file->stream.file);
-  free(file);
 }
 
 namespace {

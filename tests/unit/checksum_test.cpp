@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/testing.h"
+#include "reference/archive_forms.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,13 +14,7 @@ namespace {
 // One byte at a time, with the shift worked out from its formula rather than
 // taken from a table.
 uint32_t reference_sum(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
-  unsigned position = *counter;
-  for (size_t i = 0; i < size; ++i) {
-    position = (position + 1) % 24;
-    unsigned shift = (position / 4 + 1 + 6 * (position % 4)) % 24;
-    sum += static_cast<uint32_t>(data[i]) << shift;
-  }
-  *counter = static_cast<uint16_t>(position);
+  for (size_t i = 0; i < size; ++i) sum = checksum_step(sum, data[i], counter);
   return sum;
 }
 

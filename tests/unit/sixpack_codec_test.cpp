@@ -13,7 +13,7 @@
 #include "methods/method_table.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/encoder.h"
-#include "methods/testing.h"
+#include "reference/method_forms.h"
 #include "reference/sixpack_reference.h"
 #include "sfx/cleanup.h"
 #include "sfx/fatal_stop.h"
