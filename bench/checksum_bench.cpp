@@ -1,5 +1,5 @@
 // Throughput of the checksum (GB/s, 10^9 bytes) at the CLI's flags and at the
-// self-extractor's (-Os), in the SSE2 form and the portable one, against a
+// program's (-Os), in the SSE2 form and the portable one, against a
 // byte-at-a-time loop as a yardstick.
 #include <benchmark/benchmark.h>
 #include <stdint.h>
@@ -95,7 +95,7 @@ struct SumFile {
   ~SumFile() { remove(path.c_str()); }
 };
 
-// A whole file in the page cache, read in blocks as the extractor reads it.
+// A whole file in the page cache, read in blocks as the program reads it.
 void BM_FileChecksum(benchmark::State& state) {
   static const SumFile file;
   if (!file.written) {

@@ -79,7 +79,7 @@ void run_core(benchmark::State& state, StreamDecoder decode, bool (*encode)(cons
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(plain.size());
 }
 
-// The registry entry, file to file.
+// The method table's file entry, file to file.
 void run_file(benchmark::State& state, int16_t method, bool (*encode)(const Bytes&, Bytes*),
               const Input& input) {
   Bytes plain = input.make();

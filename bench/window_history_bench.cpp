@@ -143,7 +143,7 @@ void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& str
   state.counters["ratio"] = static_cast<double>(stream.size()) / kOutputSize;
 }
 
-// The registry entry, file to file.
+// The method table's file entry, file to file.
 void run_file(benchmark::State& state, int16_t method, const Bytes& stream) {
   time_decode_file(state, method, stream, kOutputSize);
 }

@@ -24,7 +24,7 @@ DecodeResult zero_escape_rle_decode(const Console* console, InStream* in, int64_
 DecodeResult escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
                                     OutStream* out);
 
-// Decoder entries of the registry. The source must be an existing file that
+// Decoder entries of the method table. The source must be an existing file that
 // can be opened for reading and updating (it is only read); the destination is
 // created or emptied (run_file_entry). A destination that was created stays,
 // with whatever was decoded.
