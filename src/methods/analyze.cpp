@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "methods/method_table.h"
+#include "methods/method_numbers.h"
 
 namespace {
 

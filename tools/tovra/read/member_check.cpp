@@ -67,6 +67,7 @@ MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* 
 
   MemberCheck check;
   check.decoded_size = sink->state.count;
+  check.stored_read = stored->sum.count;
   std::string decoder_reason = decode_reason(result);
   if (stored->sum.count < static_cast<uint64_t>(member.stored_size)) {
     check.reason = "its data are cut short (" + std::to_string(stored->sum.count) + " of " +
