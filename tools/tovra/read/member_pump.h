@@ -15,6 +15,11 @@
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/ordered_jobs.h"
 
+// How many results may wait to be taken in archive order: enough that the
+// workers go on past a large member, few enough for the descriptors (a
+// waiting output is an open file) and a small memory.
+size_t held_results();
+
 // What a command does with one member.
 template <typename Result>
 struct MemberJob {
@@ -57,7 +62,8 @@ class MemberPump {
       : input_(input),
         walker_(input),
         parallel_(side_by_side && walker_.random_access() && thread_count(jobs) > 1),
-        jobs_(parallel_ ? thread_count(jobs) : 1),
+        // A worker for each of the -j threads; the caller walks and takes.
+        jobs_(parallel_ ? thread_count(jobs) + 1 : 1, held_results()),
         alone_(!parallel_) {}
 
   // Walks the library to its end (or to hooks.stop()), then takes every result.
