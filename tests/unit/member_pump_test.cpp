@@ -64,7 +64,7 @@ class MemberPumpTest : public SfxTest {
   }
   // Runs the pump with `jobs` threads; each member's job is `job(index)`.
   std::vector<Seen> pump(unsigned jobs, const std::function<bool(int64_t)>& job) {
-    MemberPump<Seen> pump(input_, jobs, true);
+    MemberPump<Seen> pump(input_, jobs, true, BodyVerdict::kAtEnd);
     std::vector<Seen> seen;
     PumpHooks<Seen> hooks;
     hooks.plan = [&](const MemberEntry& entry) -> MemberJob<Seen> {
@@ -72,7 +72,7 @@ class MemberPumpTest : public SfxTest {
     };
     hooks.done = [&](Seen s) { seen.push_back(s); };
     pump.run(hooks);
-    EXPECT_TRUE(pump.finish().damage.empty());
+    EXPECT_TRUE(pump.end().damage.empty());
     return seen;
   }
 

@@ -147,11 +147,7 @@ class Listing {
         out_(out),
         input_(input),
         check_(options.json && options.test),
-        table_(!options.json && !options.names_only && !options.nul) {
-    // The body checksum is tested by a thread of its own while the members
-    // are read, so that the file is read from the disk once.
-    if (check_) body_ = std::make_unique<BodyCheck>(input);
-  }
+        table_(!options.json && !options.names_only && !options.nul) {}
   int run();
 
  private:
@@ -164,7 +160,6 @@ class Listing {
   const ArchiveInput& input_;
   bool check_;  // each member decoded and judged
   bool table_;
-  std::unique_ptr<BodyCheck> body_;
   json members_ = json::array();
   int64_t count_ = 0;
   int64_t shown_ = 0;
@@ -198,7 +193,7 @@ void Listing::show(const Listed& l) {
 }
 
 int Listing::summary(const PumpEnd& end) {
-  bool body_failed = check_ && body_->fails();
+  bool body_failed = check_ && end.body_fails;
   if (options_.json) {
     json doc = {{"file", input_.name},
                 {"archive", archive_json(input_)},
@@ -224,13 +219,14 @@ int Listing::summary(const PumpEnd& end) {
 }
 
 int Listing::run() {
-  MemberPump<Listed> pump(input_, options_.jobs, check_);
+  // The body checksum is taken from the blocks the members are read from.
+  MemberPump<Listed> pump(input_, options_.jobs, check_, BodyVerdict::kAtEnd);
   if (table_) print_table_head(out_, input_, options_.verbose);
   PumpHooks<Listed> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
   hooks.done = [this](Listed l) { show(l); };
   pump.run(hooks);
-  return summary(pump.finish());
+  return summary(pump.end());
 }
 
 }  // namespace
