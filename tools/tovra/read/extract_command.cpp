@@ -56,6 +56,13 @@ Written refused(const MemberEntry& entry, const std::string& line) {
   return w;
 }
 
+// The output buffer of a thread, made once for all the members it writes.
+FdOutStream* thread_writer() {
+  thread_local std::unique_ptr<FdOutStream> writer;
+  if (writer == nullptr) writer = std::make_unique<FdOutStream>();
+  return writer.get();
+}
+
 // Decodes the member into a pending file of the target directory.
 Written write_member(int directory, bool unnamed, const MemberEntry& entry, const std::string& name,
                      InStream* data) {
@@ -69,10 +76,10 @@ Written write_member(int directory, bool unnamed, const MemberEntry& entry, cons
     w.file.reset();
     return w;
   }
-  auto writer = std::make_unique<FdOutStream>();
-  fd_out_init(writer.get(), w.file->fd());
+  FdOutStream* writer = thread_writer();
+  fd_out_init(writer, w.file->fd());
   w.check = check_member(entry.fields, data, &writer->out);
-  bool written = fd_out_finish(writer.get());
+  bool written = fd_out_finish(writer);
   int error = writer->write_error;
   if (!w.file->close_file() && written) written = false, error = errno;
   if (!written) w.write_error = error != 0 ? error : EIO;

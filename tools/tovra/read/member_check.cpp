@@ -45,34 +45,56 @@ struct StoredBytes {
   }
 };
 
-// Copies a stored member's bytes to its content.
-void copy_stored(InStream* in, OutStream* out) {
+// Copies a stored member's bytes to its content (nullptr: nowhere); how many.
+uint64_t copy_stored(InStream* in, OutStream* out) {
+  uint64_t count = 0;
   while (in->next != in->end || in->refill(in)) {
-    stream_write(out, in->next, static_cast<size_t>(in->end - in->next));
+    size_t n = static_cast<size_t>(in->end - in->next);
+    if (out != nullptr) stream_write(out, in->next, n);
+    count += n;
     in->next = in->end;
   }
+  return count;
+}
+
+// What checking a member needs beyond the decoder, made once for each thread
+// and used for every member it checks: no allocation per member.
+struct CheckState {
+  StoredBytes stored;
+  ChecksumOutStream sink;
+};
+
+CheckState& thread_state() {
+  thread_local std::unique_ptr<CheckState> state;
+  if (state == nullptr) state = std::make_unique<CheckState>();
+  return *state;
 }
 
 }  // namespace
 
 MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* content) {
-  auto stored = std::make_unique<StoredBytes>();
+  CheckState& state = thread_state();
+  StoredBytes* stored = &state.stored;
   stored->init(data, member.stored_size);
-  auto sink = std::make_unique<ChecksumOutStream>();
-  checksum_out_init(sink.get(), content);
+  ChecksumOutStream* sink = &state.sink;
+  checksum_out_init(sink, content);
   CapturedConsole console;
   int16_t status = kDecodeDone;
   const MethodInfo* method = member.is_stored() ? nullptr : find_method(member.method_number());
   bool decodable = method != nullptr && method->core != nullptr;
-  if (member.is_stored())
-    copy_stored(&stored->in, &sink->out);
-  else if (decodable)
+  uint64_t decoded = 0;
+  if (member.is_stored()) {
+    // Its content is its stored bytes, summed already: no second sum.
+    decoded = copy_stored(&stored->in, content);
+  } else if (decodable) {
     status = method->core(console.console(), &stored->in, member.stored_size, &sink->out);
-  checksum_out_finish(sink.get());
+    checksum_out_finish(sink);
+    decoded = sink->state.count;
+  }
   stored->read_rest();
 
   MemberCheck check;
-  check.decoded_size = sink->state.count;
+  check.decoded_size = decoded;
   std::string decoder_reason = console.reason();
   if (decoder_reason.empty()) decoder_reason = "it does not decode";
   if (stored->sum.count < static_cast<uint64_t>(member.stored_size)) {
