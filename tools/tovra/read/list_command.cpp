@@ -3,12 +3,12 @@
 #include <inttypes.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
+#include "tovra/read/list_json.h"
 #include "tovra/read/member_check.h"
 #include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
@@ -19,78 +19,7 @@
 
 namespace {
 
-using nlohmann::json;
-
-struct Listed {
-  MemberEntry entry;
-  bool checked = false;
-  MemberCheck check;
-};
-
-std::string extracted_as(const MemberEntry& entry) {
-  return output_file_name(entry.dos_name, NameEncoding::kAuto, false);
-}
-
-// Bytes as text for JSON: UTF-8 when valid, else code page 437 (the JSON
-// encoder escapes what must be escaped).
-std::string as_text(const std::string& bytes) {
-  return output_file_name(bytes, NameEncoding::kAuto, false);
-}
-
-json method_json(int16_t number, bool stored) {
-  if (stored) return json{{"number", -1}, {"tag", nullptr}, {"name", "stored"}};
-  const MethodInfo* m = find_method(number);
-  return json{{"number", number},
-              {"tag", method_name(number)},
-              {"name", m != nullptr ? json(m->cli_name) : json(nullptr)}};
-}
-
-std::string hex32(uint32_t v) {
-  char text[16];
-  snprintf(text, sizeof text, "%08" PRIx32, v);
-  return text;
-}
-
-json member_json(const Listed& l) {
-  const MemberFields& f = l.entry.fields;
-  json j = {
-      {"index", l.entry.index},
-      {"name", extracted_as(l.entry)},
-      {"name_hex", hex_bytes(l.entry.dos_name)},
-      {"stored_name", as_text(l.entry.stored_name)},
-      {"stored_name_hex", hex_bytes(l.entry.stored_name)},
-      {"method", method_json(f.method_number(), f.is_stored())},
-      {"stored_size", f.stored_size},
-      {"stored_checksum", hex32(f.stored_checksum)},
-      {"check_stored", f.check_stored != 0},
-      {"content_checksum", hex32(f.content_checksum)},
-      {"check_content", f.check_content != 0},
-      {"program_extracts", l.entry.program_extracts},
-  };
-  if (l.checked) {
-    j["test"] = {{"ok", l.check.ok},
-                 {"reason", l.check.ok ? json(nullptr) : json(l.check.reason)},
-                 {"decoded_size", l.check.decoded_size}};
-  }
-  return j;
-}
-
-json archive_json(const ArchiveInput& input) {
-  const ArchiveFields& f = input.fields;
-  return json{
-      {"offset", input.offset},
-      {"self_extracting", input.offset != 0},
-      {"version", f.version},
-      {"solid", input.solid()},
-      {"solid_method", input.solid() ? method_json(f.solid_method, false) : json(nullptr)},
-      {"body_checksum", hex32(f.body_checksum)},
-      {"check_body", f.check_body != 0},
-      {"body_offset", input.extent.body_begin},
-      {"body_size", input.body_size()},
-      {"comment", as_text(input.comment)},
-      {"comment_hex", hex_bytes(input.comment)},
-  };
-}
+std::string extracted_as(const MemberEntry& entry) { return listed_name(entry); }
 
 void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
   fprintf(out, "Archive at offset %" PRId64 " of %s (%s), %s body", input.offset,
@@ -120,7 +49,7 @@ void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
     fprintf(out, "%-9s  %10s  %s\n", "Method", "Stored", "Name");
 }
 
-void print_row(FILE* out, const Listed& l, bool verbose) {
+void print_row(FILE* out, const ListedMember& l, bool verbose) {
   const MemberFields& f = l.entry.fields;
   std::string name = display_text(extracted_as(l.entry));
   if (l.entry.stored_name != extracted_as(l.entry))
@@ -151,8 +80,8 @@ class Listing {
   int run();
 
  private:
-  MemberJob<Listed> plan(const MemberEntry& entry) const;
-  void show(const Listed& l);
+  MemberJob<ListedMember> plan(const MemberEntry& entry) const;
+  void show(const ListedMember& l);
   int summary(const PumpEnd& end);
 
   const ListOptions& options_;
@@ -160,25 +89,25 @@ class Listing {
   const ArchiveInput& input_;
   bool check_;  // each member decoded and judged
   bool table_;
-  json members_ = json::array();
+  std::unique_ptr<JsonListing> json_;
   int64_t count_ = 0;
   int64_t shown_ = 0;
   int64_t stored_total_ = 0;
   bool failed_ = false;
 };
 
-MemberJob<Listed> Listing::plan(const MemberEntry& entry) const {
-  if (!check_) return {[entry](InStream*) { return Listed{entry, false, {}}; }, false};
+MemberJob<ListedMember> Listing::plan(const MemberEntry& entry) const {
+  if (!check_) return {[entry](InStream*) { return ListedMember{entry, false, {}}; }, false};
   return {[entry](InStream* data) {
-    return Listed{entry, true, check_member(entry.fields, data, nullptr)};
+    return ListedMember{entry, true, check_member(entry.fields, data, nullptr)};
   }};
 }
 
-void Listing::show(const Listed& l) {
+void Listing::show(const ListedMember& l) {
   ++count_;
   if (l.checked && !l.check.ok) failed_ = true;
   if (options_.json) {
-    members_.push_back(member_json(l));
+    json_->member(l);
   } else if (options_.nul) {
     std::string name = extracted_as(l.entry);
     fwrite(name.data(), 1, name.size(), out_);
@@ -195,14 +124,8 @@ void Listing::show(const Listed& l) {
 int Listing::summary(const PumpEnd& end) {
   bool body_failed = check_ && end.body_fails;
   if (options_.json) {
-    json doc = {{"file", input_.name},
-                {"archive", archive_json(input_)},
-                {"members", members_},
-                {"member_count", count_},
-                {"damage", end.damage.empty() ? json(nullptr) : json(end.damage)},
-                {"solid_body_error", end.solid_ok ? json(nullptr) : json(end.solid_reason)}};
-    if (check_) doc["body_checksum_ok"] = !body_failed;
-    fprintf(out_, "%s\n", doc.dump(2).c_str());
+    json_->finish(count_, end.damage, end.solid_ok ? nullptr : &end.solid_reason, check_,
+                  !body_failed);
   } else if (table_) {
     fprintf(out_, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown_,
             shown_ == 1 ? "" : "s", stored_total_);
@@ -220,11 +143,12 @@ int Listing::summary(const PumpEnd& end) {
 
 int Listing::run() {
   // The body checksum is taken from the blocks the members are read from.
-  MemberPump<Listed> pump(input_, options_.jobs, check_, BodyVerdict::kAtEnd);
+  MemberPump<ListedMember> pump(input_, options_.jobs, check_, BodyVerdict::kAtEnd);
   if (table_) print_table_head(out_, input_, options_.verbose);
-  PumpHooks<Listed> hooks;
+  if (options_.json) json_ = std::make_unique<JsonListing>(out_, input_);
+  PumpHooks<ListedMember> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
-  hooks.done = [this](Listed l) { show(l); };
+  hooks.done = [this](ListedMember l) { show(l); };
   pump.run(hooks);
   return summary(pump.end());
 }
