@@ -53,9 +53,11 @@ TEST_F(CliFaults, OverwriteYesThenTheMemberFails) {
   short_data.stored_size = 999;
   for (const MemberRecord& bad : {stored_bad, content_bad, cut, short_data}) {
     work_.write("a.txt", "old");
-    ProgramResult r = extract({"-o", make_sfx(plain_archive({bad}))});
+    std::string sfx = make_sfx(plain_archive({bad}));
+    ProgramResult r = extract({"-o", sfx});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("FAILED a.txt: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tovra extract: " + sfx + ": a.txt: ", 0), 0u) << r.err;
     EXPECT_EQ(work_.read("a.txt"), "old");
     EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
   }

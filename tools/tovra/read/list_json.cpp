@@ -51,6 +51,8 @@ json member_json(const ListedMember& l) {
       {"content_checksum", hex32(f.content_checksum)},
       {"check_content", f.check_content != 0},
       {"program_extracts", l.entry.program_extracts},
+      {"data_available", l.available},
+      {"cut_short", l.cut_short()},
   };
   if (l.checked) {
     j["test"] = {{"ok", l.check.ok},
@@ -77,8 +79,8 @@ json archive_json(const ArchiveInput& input) {
   };
 }
 
-// `value` as the document's pretty form has it at `depth` levels in: every
-// line after the first indented by two spaces a level.
+// `value` as the document's pretty form has it `depth` levels in: every line
+// after the first indented by two spaces a level.
 std::string nested(const json& value, int depth) {
   std::string text = value.dump(2);
   std::string indent(static_cast<size_t>(2 * depth), ' ');
@@ -89,6 +91,10 @@ std::string nested(const json& value, int depth) {
     if (c == '\n') out += indent;
   }
   return out;
+}
+
+std::string text_or_null(const std::string* text) {
+  return text == nullptr ? "null" : json(*text).dump();
 }
 
 }  // namespace
@@ -103,13 +109,13 @@ void JsonListing::member(const ListedMember& l) {
   ++written_;
 }
 
-void JsonListing::finish(int64_t count, const std::string& damage, const std::string* solid_error,
-                         bool tested, bool body_ok) {
-  fprintf(out_, "%s],\n  \"member_count\": %" PRId64 ",\n  \"damage\": %s,\n",
-          written_ == 0 ? "" : "\n  ", count,
-          damage.empty() ? "null" : json(damage).dump().c_str());
-  fprintf(out_, "  \"solid_body_error\": %s",
-          solid_error == nullptr ? "null" : json(*solid_error).dump().c_str());
-  if (tested) fprintf(out_, ",\n  \"body_checksum_ok\": %s", body_ok ? "true" : "false");
+void JsonListing::finish(const JsonTotals& t) {
+  fprintf(out_, "%s],\n", written_ == 0 ? "" : "\n  ");
+  fprintf(out_, "  \"member_count\": %" PRId64 ",\n  \"cut_short_count\": %" PRId64 ",\n", t.count,
+          t.cut_short);
+  fprintf(out_, "  \"unmatched_patterns\": %d,\n  \"damage\": %s,\n  \"solid_body_error\": %s",
+          t.unmatched_patterns, text_or_null(t.damage.empty() ? nullptr : &t.damage).c_str(),
+          text_or_null(t.solid_error).c_str());
+  if (t.tested) fprintf(out_, ",\n  \"body_checksum_ok\": %s", t.body_ok ? "true" : "false");
   fprintf(out_, "\n}\n");
 }

@@ -15,8 +15,10 @@
 // A member as `list` shows it, with its verdict when it was decoded.
 struct ListedMember {
   MemberEntry entry;
+  int64_t available = 0;  // bytes of its data inside the file
   bool checked = false;
   MemberCheck check;
+  bool cut_short() const { return available < entry.fields.stored_size; }
 };
 
 // The name a member extracts as, by default.
@@ -24,14 +26,23 @@ std::string listed_name(const MemberEntry& entry);
 // Eight hex digits.
 std::string hex32(uint32_t v);
 
+// What the document says after its members.
+struct JsonTotals {
+  int64_t count;
+  int64_t cut_short;
+  int unmatched_patterns;
+  const std::string& damage;       // "" when none
+  const std::string* solid_error;  // nullptr when none
+  bool tested;
+  bool body_ok;  // only when tested
+};
+
 class JsonListing {
  public:
   // Writes the document up to the members.
   JsonListing(FILE* out, const ArchiveInput& input);
   void member(const ListedMember& l);
-  // Writes the closing fields; `body_ok` only when `tested`.
-  void finish(int64_t count, const std::string& damage, const std::string* solid_error, bool tested,
-              bool body_ok);
+  void finish(const JsonTotals& totals);
 
  private:
   FILE* out_;

@@ -221,8 +221,3 @@ class MemberPump {
   bool known_ = false;  // the body's verdict
   PumpEnd end_;
 };
-
-// Why a command that selected nothing fails.
-inline std::string nothing_selected(const std::vector<std::string>& patterns) {
-  return patterns.empty() ? "no members found" : "no member matches";
-}

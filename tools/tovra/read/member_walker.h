@@ -48,8 +48,3 @@ class MemberWalker {
 // A member's data read from the file by a job of its own (plain bodies).
 std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const MemberEntry& entry);
 
-// Shell-style patterns (as fnmatch: *, ?, [...]), case-insensitive, matched
-// against the name a member extracts as and against its stored name. No
-// patterns: every member.
-bool matches_any(const std::vector<std::string>& patterns, const std::string& extracted_as,
-                 const std::string& stored_name);

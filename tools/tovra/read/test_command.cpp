@@ -9,6 +9,7 @@
 #include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
+#include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
@@ -36,11 +37,12 @@ class Testing {
       : options_(options),
         out_(out),
         input_(input),
-        progress_(options.quiet, static_cast<uint64_t>(input.body_size())) {}
+        progress_(options.quiet, static_cast<uint64_t>(input.body_size())),
+        selection_(options.patterns, options.excludes) {}
   int run();
 
  private:
-  MemberJob<Tested> plan(const MemberEntry& entry) const;
+  MemberJob<Tested> plan(const MemberEntry& entry);
   void report(const Tested& t);
   // The body's verdict, reported before the first member's line.
   void learn_body(bool fails);
@@ -50,15 +52,13 @@ class Testing {
   FILE* out_;
   const ArchiveInput& input_;
   ProgressLine progress_;
-  int failed_ = 0;        // members
-  bool damaged_ = false;  // the body or the library
+  MemberSelection selection_;
+  int failed_ = 0;  // every FAILED line: members, the body, the member list, a solid body
   int64_t tested_ = 0;
 };
 
-MemberJob<Tested> Testing::plan(const MemberEntry& entry) const {
-  if (!matches_any(options_.patterns, output_file_name(entry.dos_name, NameEncoding::kAuto, false),
-                   entry.stored_name))
-    return {};
+MemberJob<Tested> Testing::plan(const MemberEntry& entry) {
+  if (!selection_.selects(entry)) return {};
   return {[entry](InStream* data) {
     return Tested{entry, check_member(entry.fields, data, nullptr)};
   }};
@@ -67,7 +67,7 @@ MemberJob<Tested> Testing::plan(const MemberEntry& entry) const {
 void Testing::learn_body(bool fails) {
   if (fails) {
     fprintf(out_, "FAILED (body): the body checksum does not match\n");
-    damaged_ = true;
+    ++failed_;
   }
 }
 
@@ -86,20 +86,22 @@ void Testing::report(const Tested& t) {
 int Testing::summary(const PumpEnd& end) {
   progress_.clear();
   if (!end.damage.empty()) {
-    fprintf(out_, "FAILED (library): %s\n", end.damage.c_str());
-    damaged_ = true;
+    fprintf(out_, "FAILED (member list): %s\n", end.damage.c_str());
+    ++failed_;
   }
   if (!end.solid_ok) {
     fprintf(out_, "FAILED (solid body): %s\n", end.solid_reason.c_str());
-    damaged_ = true;
+    ++failed_;
   }
-  fprintf(out_, "%lld member%s tested, %d failed\n", static_cast<long long>(tested_),
+  int unmatched = selection_.report_unmatched("test", input_.name);
+  fprintf(out_, "%lld member%s tested, %d failed", static_cast<long long>(tested_),
           tested_ == 1 ? "" : "s", failed_);
-  if (tested_ == 0) {
-    cli_error("test", input_.name + ": " + nothing_selected(options_.patterns));
-    return kExitFailed;
-  }
-  return failed_ == 0 && !damaged_ ? kExitOk : kExitFailed;
+  if (unmatched > 0)
+    fprintf(out_, "; %d pattern%s matched no member", unmatched, unmatched == 1 ? "" : "s");
+  fprintf(out_, "\n");
+  if (tested_ == 0 && unmatched == 0)
+    cli_error("test", input_.name + ": " + selection_.nothing_selected());
+  return tested_ > 0 && failed_ == 0 && unmatched == 0 ? kExitOk : kExitFailed;
 }
 
 int Testing::run() {
@@ -130,6 +132,7 @@ void add_test_command(CLI::App& app, Command* chosen) {
   CLI::App* cmd = add_archive_command(
       app, "test", "Decode and verify every member, writing nothing anywhere", &o->file);
   cmd->add_option("PATTERN", o->patterns, "Members to test (shell patterns; default: all)");
+  add_exclude_option(cmd, &o->excludes, "Members not to test (shell patterns)");
   cmd->add_flag("-q,--quiet", o->quiet, "Only failures and the summary; no progress");
   add_jobs_option(cmd, &o->jobs);
   cmd->callback([o, chosen] { *chosen = [o] { return run_test(*o, stdout); }; });
