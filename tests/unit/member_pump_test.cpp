@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -79,6 +80,18 @@ class MemberPumpTest : public SfxTest {
   ArchiveInput input_;
 };
 
+// The archive's source, counting the bytes read from it.
+struct CountedSource {
+  ByteSource inner;
+  std::atomic<int64_t> bytes{0};
+  static size_t read_at(void* handle, int64_t offset, uint8_t* data, size_t count) {
+    CountedSource* c = static_cast<CountedSource*>(handle);
+    size_t n = c->inner.read_at(c->inner.handle, offset, data, count);
+    c->bytes += static_cast<int64_t>(n);
+    return n;
+  }
+};
+
 TEST_F(MemberPumpTest, EveryThreadOfJobsWorks) {
   for (unsigned jobs : {2u, 4u}) {
     SCOPED_TRACE(jobs);
@@ -102,6 +115,59 @@ TEST_F(MemberPumpTest, ASlowMemberHoldsUpNoneBehindIt) {
   ASSERT_EQ(seen.size(), 40u);
   for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].index, static_cast<int64_t>(i));
   EXPECT_TRUE(seen[0].ok) << "the members behind the first waited for it";
+}
+
+// With one thread every byte of the body is read once, the body checksum
+// included; a walk that reads no member's data reads little more than the
+// records; members read side by side are all read and summed.
+TEST_F(MemberPumpTest, EveryByteReadOnce) {
+  std::vector<MemberRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    std::string content(1 << 20, static_cast<char>('a' + i));
+    records.push_back(stored_member("big" + std::to_string(i) + ".bin", content));
+    records.push_back(stored_member("s" + std::to_string(i) + ".txt", "small"));
+  }
+  std::string file = make_sfx(plain_archive(records));
+  struct Case {
+    const char* name;
+    unsigned jobs;
+    BodyVerdict verdict;
+    bool reads;
+  };
+  for (const Case& c : {Case{"one thread", 1, BodyVerdict::kBeforeResults, true},
+                        Case{"at the end", 1, BodyVerdict::kAtEnd, true},
+                        Case{"no data", 1, BodyVerdict::kNone, false},
+                        Case{"side by side", 4, BodyVerdict::kBeforeResults, true}}) {
+    SCOPED_TRACE(c.name);
+    ArchiveInput input;
+    ASSERT_EQ(open_archive_input("test", file, &input), 0);
+    CountedSource counted;
+    counted.inner = input.source;
+    input.source = ByteSource{CountedSource::read_at, &counted, input.source.size};
+    MemberPump<bool> pump(input, c.jobs, true, c.verdict);
+    PumpHooks<bool> hooks;
+    int64_t handed = 0;
+    bool body_fails = true;
+    hooks.plan = [&](const MemberEntry&) -> MemberJob<bool> {
+      return {[](InStream* data) {
+                while (data != nullptr && (data->next != data->end || data->refill(data)))
+                  data->next = data->end;
+                return true;
+              },
+              c.reads};
+    };
+    hooks.done = [&](bool) { ++handed; };
+    hooks.body = [&](bool fails) { body_fails = fails; };
+    pump.run(hooks);
+    EXPECT_EQ(handed, 6);
+    EXPECT_FALSE(body_fails);
+    if (c.jobs == 1 && c.reads)
+      EXPECT_EQ(counted.bytes.load(), input.body_size());
+    else if (c.reads)
+      EXPECT_GE(counted.bytes.load(), input.body_size());
+    else
+      EXPECT_LT(counted.bytes.load(), input.body_size() / 4);
+  }
 }
 
 }  // namespace

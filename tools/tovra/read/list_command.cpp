@@ -241,7 +241,8 @@ int Listing::summary(const PumpEnd& end) {
 
 int Listing::run() {
   // The body checksum is taken from the blocks the members are read from.
-  MemberPump<ListedMember> pump(input_, options_.jobs, options_.test, BodyVerdict::kAtEnd);
+  MemberPump<ListedMember> pump(input_, options_.jobs, options_.test,
+                                options_.test ? BodyVerdict::kAtEnd : BodyVerdict::kNone);
   if (table_) print_table_head(out_, input_, options_.verbose);
   if (options_.json) json_ = std::make_unique<JsonListing>(out_, input_);
   PumpHooks<ListedMember> hooks;

@@ -25,6 +25,7 @@ size_t held_results();
 
 // When a command learns whether the body checksum fails.
 enum class BodyVerdict : uint8_t {
+  kNone,   // never: the body is not read for it
   kAtEnd,  // after the last result
   // Before the first result: the results wait for the end of the walk, up to
   // held_results() of them; past that the body is read for the verdict alone.
@@ -77,9 +78,7 @@ class MemberPump {
   MemberPump(const ArchiveInput& input, unsigned jobs, bool side_by_side, BodyVerdict verdict)
       : input_(input),
         verdict_(verdict),
-        sum_(input.fields.check_body != 0 && verdict != BodyVerdict::kBeforeMembers
-                 ? std::make_unique<BodySum>(input)
-                 : nullptr),
+        sum_(wants_sum(input, verdict) ? std::make_unique<BodySum>(input) : nullptr),
         walker_(input, sum_ != nullptr ? sum_->stream() : nullptr),
         parallel_(side_by_side && walker_.random_access() && thread_count(jobs) > 1),
         // A worker for each of the -j threads; the caller walks and takes.
@@ -92,7 +91,7 @@ class MemberPump {
   void run(const PumpHooks<Result>& hooks) {
     hooks_ = &hooks;
     // Nothing to wait for when the body is not checked.
-    if (verdict_ == BodyVerdict::kBeforeMembers || input_.fields.check_body == 0) learn_body();
+    if (sum_ == nullptr) learn_body();
     MemberEntry entry;
     while (!stopped() && walker_.next(&entry)) {
       MemberJob<Result> job = hooks.plan(entry);
@@ -112,6 +111,10 @@ class MemberPump {
     MemberJob<Result> job;
   };
 
+  static bool wants_sum(const ArchiveInput& input, BodyVerdict verdict) {
+    return input.fields.check_body != 0 &&
+           (verdict == BodyVerdict::kAtEnd || verdict == BodyVerdict::kBeforeResults);
+  }
   bool stopped() const { return hooks_->stop && hooks_->stop(); }
   size_t waiting_count() const { return jobs_.pending_count() + held_.size(); }
   size_t window() const {
@@ -124,7 +127,7 @@ class MemberPump {
   void learn_body() {
     if (known_) return;
     known_ = true;
-    if (input_.fields.check_body == 0) {
+    if (input_.fields.check_body == 0 || verdict_ == BodyVerdict::kNone) {
       end_.body_fails = false;
     } else if (walked_ && sum_ != nullptr) {
       sum_->finish();

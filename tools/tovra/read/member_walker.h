@@ -47,4 +47,3 @@ class MemberWalker {
 
 // A member's data read from the file by a job of its own (plain bodies).
 std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const MemberEntry& entry);
-
