@@ -380,7 +380,12 @@ int Extraction::run() {
     progress_->clear();
     learn_body(fails);
   };
-  hooks.waiting = [this] { progress_->set(done_, at_work_); };
+  hooks.waiting = [this](const MemberEntry& latest) {
+    if (!progress_->enabled()) return;
+    std::string name = output_file_name(latest.dos_name, options_.names, options_.lowercase);
+    progress_->set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
+                   display_text(name));
+  };
   hooks.write_failed = [](const Written& w) { return w.write_error != 0; };
   hooks.stop = [this] { return stopped_; };
   pump.run(hooks);

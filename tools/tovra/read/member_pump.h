@@ -50,8 +50,8 @@ struct PumpHooks {
   std::function<void(Result)> done;
   // The body's verdict, once (false also when the body is not to be checked).
   std::function<void(bool fails)> body;
-  // Runs while the oldest result is not ready yet (a progress line).
-  std::function<void()> waiting;
+  // Runs while results wait (a progress line), with the last member walked.
+  std::function<void(const MemberEntry& latest)> waiting;
   // A result whose output could not be written. Once one comes while members
   // are written side by side, the others may have taken the room: they are
   // dropped and written again one at a time, and so is every member after
@@ -171,14 +171,20 @@ class MemberPump {
     } else {
       // No workers: the job runs here and now, while the walk holds the data.
       jobs_.submit([&] { return work(entry, job, false); });
+      if (!known_ && hooks_->waiting) hooks_->waiting(entry);  // its result waits
     }
+    latest_ = entry;
     while (waiting_count() >= window()) take();
   }
 
   void take() {
     if (verdict_ == BodyVerdict::kBeforeResults) learn_body();
     if (held_.empty()) {
-      hand(hooks_->waiting ? jobs_.take(hooks_->waiting) : jobs_.take());
+      if (!hooks_->waiting) {
+        hand(jobs_.take());
+        return;
+      }
+      hand(jobs_.take([this] { hooks_->waiting(latest_); }));
       return;
     }
     Result r = std::move(held_.front());
@@ -220,6 +226,7 @@ class MemberPump {
   std::deque<Queued> queued_;  // the jobs behind the results not yet handed on (side by side)
   std::deque<Result> held_;    // results taken, not yet handed on
   const PumpHooks<Result>* hooks_ = nullptr;
+  MemberEntry latest_;  // the last member submitted
   bool walked_ = false;
   bool known_ = false;  // the body's verdict
   PumpEnd end_;

@@ -113,7 +113,11 @@ int Testing::run() {
     progress_.clear();
     learn_body(fails);
   };
-  hooks.waiting = [this] { progress_.set(0, ""); };
+  hooks.waiting = [this](const MemberEntry& latest) {
+    if (!progress_.enabled()) return;
+    progress_.set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
+                  shown_name(latest));
+  };
   pump.run(hooks);
   return summary(pump.end());
 }
