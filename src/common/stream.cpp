@@ -30,11 +30,15 @@ void stream_fill(OutStream* out, uint8_t byte, size_t count) {
   }
 }
 
-void stream_copy(InStream* in, OutStream* out) {
+uint64_t stream_copy(InStream* in, OutStream* out) {
+  uint64_t count = 0;
   while (in->next != in->end || in->refill(in)) {
-    stream_write(out, in->next, static_cast<size_t>(in->end - in->next));
+    size_t n = static_cast<size_t>(in->end - in->next);
+    if (out != nullptr) stream_write(out, in->next, n);
+    count += n;
     in->next = in->end;
   }
+  return count;
 }
 
 size_t stream_read(InStream* in, uint8_t* data, size_t count) {

@@ -50,8 +50,9 @@ inline void stream_put(OutStream* out, uint8_t byte) {
 }
 void stream_write(OutStream* out, const uint8_t* data, size_t count);
 void stream_fill(OutStream* out, uint8_t byte, size_t count);
-// Copies the rest of `in` into `out`, in the blocks that `in` hands out.
-void stream_copy(InStream* in, OutStream* out);
+// Copies the rest of `in` into `out` (nullptr: nowhere), in the blocks that
+// `in` hands out; the count of bytes.
+uint64_t stream_copy(InStream* in, OutStream* out);
 
 // --- File streams: blocks of kFileStreamBuffer bytes through stdio. ---
 constexpr size_t kFileStreamBuffer = 16384;

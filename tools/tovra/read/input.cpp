@@ -70,12 +70,11 @@ uint32_t body_checksum(const ArchiveInput& input) {
   return sum.sum;
 }
 
-// Whether the body's checksum is to be tested and differs.
+}  // namespace
+
 bool body_checksum_fails(const ArchiveInput& input) {
   return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
 }
-
-}  // namespace
 
 ArchiveInput::~ArchiveInput() {
   if (fd >= 0) close(fd);
@@ -133,36 +132,22 @@ int open_archive_input(const std::string& command, const std::string& path, Arch
   return kExitOk;
 }
 
-BodyCheck::BodyCheck(const ArchiveInput& input) {
-  if (input.fields.check_body == 0) {
-    joined_ = true;
-    return;
+LibraryStream::LibraryStream(const ArchiveInput& input, InStream* body)
+    : input_(input), body_(body) {
+  if (body_ == nullptr) {
+    range_ = std::make_unique<RangeInStream>();
+    range_in_init(range_.get(), &input.source, input.extent.body_begin, input.extent.body_end);
+    body_ = &range_->in;
   }
-  thread_ = std::thread([this, &input] { fails_ = body_checksum_fails(input); });
-}
-
-BodyCheck::~BodyCheck() { fails(); }
-
-bool BodyCheck::fails() {
-  if (!joined_) {
-    thread_.join();
-    joined_ = true;
-  }
-  return fails_;
-}
-
-LibraryStream::LibraryStream(const ArchiveInput& input) : input_(input) {
-  body_ = std::make_unique<RangeInStream>();
-  range_in_init(body_.get(), &input.source, input.extent.body_begin, input.extent.body_end);
   if (!input.solid()) {
-    library_walk_init(&walk_, &body_->in, input.body_size());
+    library_walk_init(&walk_, body_, input.body_size());
     return;
   }
   pipe_ = std::make_unique<BytePipe>();
   library_walk_init(&walk_, pipe_->reader(), -1);
   decoder_ = std::thread([this] {
     const Console console = silent_console();
-    decoded_ = decode_stream(&console, input_.fields.solid_method, &body_->in, input_.body_size(),
+    decoded_ = decode_stream(&console, input_.fields.solid_method, body_, input_.body_size(),
                              pipe_->writer());
     pipe_->close_writer();
   });

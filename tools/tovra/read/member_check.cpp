@@ -45,28 +45,46 @@ struct StoredBytes {
   }
 };
 
+// What checking a member needs beyond the decoder, made once for each thread
+// and used for every member it checks: no allocation per member.
+struct CheckState {
+  StoredBytes stored;
+  ChecksumOutStream sink;
+};
+
+CheckState& thread_state() {
+  thread_local std::unique_ptr<CheckState> state;
+  if (state == nullptr) state = std::make_unique<CheckState>();
+  return *state;
+}
+
 }  // namespace
 
 MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* content) {
-  auto stored = std::make_unique<StoredBytes>();
+  CheckState& state = thread_state();
+  StoredBytes* stored = &state.stored;
   stored->init(data, member.stored_size);
-  auto sink = std::make_unique<ChecksumOutStream>();
-  checksum_out_init(sink.get(), content);
+  ChecksumOutStream* sink = &state.sink;
+  checksum_out_init(sink, content);
   // Progress marks go nowhere.
   const Console console = silent_console();
   DecodeResult result = decode_done();
   const MethodInfo* method = member.is_stored() ? nullptr : find_method(member.method_number());
   bool decodable = method != nullptr && method->core != nullptr;
-  if (member.is_stored())
-    stream_copy(&stored->in, &sink->out);  // its bytes are its content
-  else if (decodable)
+  uint64_t decoded = 0;
+  if (member.is_stored()) {
+    // Its content is its stored bytes, summed already: no second sum.
+    decoded = stream_copy(&stored->in, content);
+  } else if (decodable) {
     result = method->core(&console, &stored->in, member.stored_size, &sink->out);
-  checksum_out_finish(sink.get());
+    checksum_out_finish(sink);
+    decoded = sink->state.count;
+  }
   stored->read_rest();
   int16_t status = result.status;
 
   MemberCheck check;
-  check.decoded_size = sink->state.count;
+  check.decoded_size = decoded;
   check.stored_read = stored->sum.count;
   std::string decoder_reason = decode_reason(result);
   if (stored->sum.count < static_cast<uint64_t>(member.stored_size)) {
