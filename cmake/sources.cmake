@@ -21,6 +21,7 @@ set(TOVRA_ARCHIVE_SOURCES
 set(TOVRA_METHODS_SOURCES
   src/methods/analyze.cpp
   src/methods/bit_reader.cpp
+  src/methods/decode_result.cpp
   src/methods/file_entry.cpp
   src/methods/method_table.cpp
   src/methods/history/decoder.cpp
@@ -36,6 +37,7 @@ set(TOVRA_SFX_SOURCES
   src/sfx/members.cpp
   src/sfx/path_search.cpp
   src/sfx/platform.cpp
+  src/sfx/reports.cpp
   src/sfx/run.cpp
   src/sfx/signal_hold.cpp
   src/sfx/temp_names.cpp

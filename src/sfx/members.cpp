@@ -16,6 +16,7 @@
 #include "sfx/dialogue.h"
 #include "sfx/fatal_stop.h"
 #include "sfx/platform.h"
+#include "sfx/reports.h"
 #include "sfx/temp_names.h"
 #include "sfx/wildcard.h"
 
@@ -205,7 +206,7 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, int fd, const 
   // No checksum is worth taking after a failed write.
   if (target.write_failed) return static_cast<int16_t>(failures + 1);
   if (member.check_stored != 0) {
-    uint32_t sum = by_name ? target.sum.sum : file_checksum(&run->console, path);
+    uint32_t sum = by_name ? target.sum.sum : checksum_or_report(&run->console, path);
     if (!stored_bytes_verify(member, sum)) {
       report_error(&run->console, "CRC does not match");
       if (run->settings.delete_on_mismatch != 0) {
@@ -228,7 +229,7 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, int fd, const 
 uint32_t output_checksum(RunContext* run, const char* output) {
   const RunDestination* d = &run->destination;
   if (d->whole && strcmp(d->path, output) == 0 && access(output, R_OK) == 0) return d->sum.sum;
-  return file_checksum(&run->console, output);
+  return checksum_or_report(&run->console, output);
 }
 
 enum class Outcome { kGood, kFailed, kEndWalk };
@@ -271,11 +272,13 @@ Outcome extract_compressed(RunContext* run, MemberDataStream* data, const Member
       t->size = m.stored_size;
     }
     run->destination.whole = false;
-    int16_t decoded = decode_file(&run->file_env, m.method_number(), member_temp, output);
+    DecodeResult result = decode_file(&run->file_env, m.method_number(), member_temp, output);
+    print_decode_message(&run->console, &result);
+    int16_t decoded = result.status;
     t->ready = false;
     // A decoder that never opened its destination leaves none.
     cleanup_drop_unopened_output(run);
-    // Known once the decoder has closed its output, so after the decoder's own lines.
+    // Known once the decoder has closed its output, so after the decoder's words.
     bool write_failed = report_write_failure(run);
     if (decoded == kDecodeRunEnds) end_run_with_failure(run);
     if (write_failed) {

@@ -19,6 +19,7 @@
 #include "sfx/fatal_stop.h"
 #include "sfx/members.h"
 #include "sfx/platform.h"
+#include "sfx/reports.h"
 #include "sfx/temp_names.h"
 
 namespace {
@@ -139,8 +140,11 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
     r = 1;
     if (create_temp_file(run, library_temp)) {
       clear_write_failure(run);
-      r = decode_file(&run->file_env, fields.solid_method, body_temp, library_temp);
-      // Known once the decoder has closed its output: after its own lines.
+      DecodeResult decoded =
+          decode_file(&run->file_env, fields.solid_method, body_temp, library_temp);
+      print_decode_message(console, &decoded);
+      r = decoded.status;
+      // Known once the decoder has closed its output: after its words.
       if (report_write_failure(run) && r == kDecodeDone) r = kDecodeFailed;
       if (r == kDecodeRunEnds) end_run_with_failure(run);
     } else {
@@ -209,7 +213,7 @@ int16_t extract_archive_body(RunContext* run, const ByteSource* source, int self
   }
   // The sum taken on the way stands for the file read back when it can be read by name.
   if (fields.check_body != 0 &&
-      (by_name ? sum.sum : file_checksum(console, body_temp)) != fields.body_checksum) {
+      (by_name ? sum.sum : checksum_or_report(console, body_temp)) != fields.body_checksum) {
     report_error(console, "CRC check failed the extracted archive");
     cleanup_remove_temp(run, body_temp);
     return 1;
