@@ -105,8 +105,8 @@ TEST_P(SfxSharedDirectory, RunsKeepToTheirOwnFiles) {
 INSTANTIATE_TEST_SUITE_P(Runs, SfxSharedDirectory,
                          ::testing::Values(SharedDirectoryCase{"Two", 2, false},
                                            SharedDirectoryCase{"Four", 4, false},
-                                           SharedDirectoryCase{"TwoWithoutNoReplace", 2, true},
-                                           SharedDirectoryCase{"FourWithoutNoReplace", 4, true}),
+                                           SharedDirectoryCase{"TwoByLinks", 2, true},
+                                           SharedDirectoryCase{"FourByLinks", 4, true}),
                          [](const ::testing::TestParamInfo<SharedDirectoryCase>& row) {
                            return std::string(row.param.name);
                          });

@@ -44,7 +44,9 @@ class FindInSearchPath : public ::testing::TestWithParam<SearchCase> {
   TempDir root_;
 };
 
-TEST_P(FindInSearchPath, FindsWhatAShellWouldStart) {
+// What a shell would start for the name: the first regular file it may
+// execute, an empty entry standing for the current directory.
+TEST_P(FindInSearchPath, AsAShell) {
   const SearchCase& c = GetParam();
   ScopedChdir here(root_.path());
   char out[256];
@@ -62,14 +64,13 @@ TEST_P(FindInSearchPath, FindsWhatAShellWouldStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FindInSearchPath,
-    ::testing::Values(SearchCase{"PassesOverFilesItCannotStart", "prog", "plain:dir:bin",
-                                 "bin/prog"},
-                      SearchCase{"PassesOverMissingDirectories", "prog", "none:bin", "bin/prog"},
-                      SearchCase{"EmptyEntryIsTheCurrentDirectory", "prog", "plain::bin", "prog"},
+    ::testing::Values(SearchCase{"SkipsWhatCannotStart", "prog", "plain:dir:bin", "bin/prog"},
+                      SearchCase{"SkipsMissingDirectories", "prog", "none:bin", "bin/prog"},
+                      SearchCase{"EmptyEntryIsHere", "prog", "plain::bin", "prog"},
                       SearchCase{"LeadingColon", "prog", ":bin", "prog"},
                       SearchCase{"TrailingColon", "prog", "plain:", "prog"},
-                      SearchCase{"NowhereToBeFound", "prog", "plain:dir:none", ""},
-                      SearchCase{"NameWithASlashIsAPath", "bin/prog", "bin:", ""},
+                      SearchCase{"NotFound", "prog", "plain:dir:none", ""},
+                      SearchCase{"NameWithSlash", "bin/prog", "bin:", ""},
                       SearchCase{"EmptyName", "", "bin:", ""}),
     [](const ::testing::TestParamInfo<SearchCase>& row) { return std::string(row.param.name); });
 
