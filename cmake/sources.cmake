@@ -45,7 +45,10 @@ set(TOVRA_ENCODER_SOURCES
   src/methods/encoder_input.cpp
   src/methods/encoders.cpp
   src/methods/rle/rle_encoder.cpp
+  src/methods/sixpack/best_encoder.cpp
+  src/methods/sixpack/best_parse.cpp
   src/methods/sixpack/compressor.cpp
+  src/methods/sixpack/match_tree.cpp
   src/methods/sixpack/slot_tree.cpp)
 set(TOVRA_SFX_MAIN src/driver/main.cpp)
 foreach(list COMMON ARCHIVE METHODS DRIVER WRITER ENCODER)

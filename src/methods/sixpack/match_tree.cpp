@@ -1,0 +1,101 @@
+#include "methods/sixpack/match_tree.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr uint32_t kSlotMask = kMatchTreeSlots - 1;
+constexpr uint32_t kHashMask = (1u << kMatchTreeHashBits) - 1;
+
+inline uint32_t hash_three(const uint8_t* p) {
+  uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+               static_cast<uint32_t>(p[2]) << 16;
+  return (v * 2654435761u) >> (32 - kMatchTreeHashBits) & kHashMask;
+}
+
+inline int common_length(const uint8_t* a, const uint8_t* b, int from, int limit) {
+  int len = from;
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
+// Appends (length, distance) when it codes more bytes than the list's last.
+inline int offer(SixpackMatch* found, int count, int length, uint32_t distance) {
+  if (length > static_cast<int>(distance)) length = static_cast<int>(distance);
+  if (length < kSixpackMinCopy || (count > 0 && length <= found[count - 1].length)) return count;
+  found[count].length = static_cast<uint16_t>(length);
+  found[count].distance = static_cast<uint16_t>(distance);
+  return count + 1;
+}
+
+// A string that repeats at a distance shorter than itself (a run, or a short
+// pattern over and over) can be copied only from a multiple of that distance,
+// which the walk, stopped by the repeat, did not reach.
+int offer_multiples(SixpackMatch* found, int count, const uint8_t* here, int limit,
+                    uint32_t period, uint32_t reach) {
+  for (uint32_t d = 2 * period; d <= reach; d += period) {
+    int cap = static_cast<int>(d) < limit ? static_cast<int>(d) : limit;
+    count = offer(found, count, common_length(here, here - d, 0, cap), d);
+    if (static_cast<int>(d) >= limit) break;
+  }
+  return count;
+}
+
+}  // namespace
+
+void match_tree_init(SixpackMatchTree* tree, int max_walk) {
+  memset(tree->head, 0, sizeof tree->head);
+  memset(tree->child, 0, sizeof tree->child);
+  tree->max_walk = max_walk;
+}
+
+int match_tree_insert(SixpackMatchTree* tree, const uint8_t* here, uint32_t position, int limit,
+                      SixpackMatch* found) {
+  const uint32_t key = hash_three(here);
+  uint32_t candidate = tree->head[key];
+  tree->head[key] = position;
+  // The slots that the next smaller and the next larger string will fill.
+  uint32_t* smaller = &tree->child[2 * (position & kSlotMask)];
+  uint32_t* larger = smaller + 1;
+  int smaller_len = 0, larger_len = 0;  // bytes those strings share with here
+  int count = 0;
+  uint32_t repeat = 0;  // the nearest distance that here overlaps as it repeats
+  // Positions before the first are out of reach, and so is this one's own
+  // slot while it is taken: nothing older than kSixpackMaxDistance is used.
+  const uint32_t reach = position - kMatchTreeFirstPosition < kSixpackMaxDistance
+                             ? position - kMatchTreeFirstPosition
+                             : kSixpackMaxDistance;
+  for (int walk = tree->max_walk;; --walk) {
+    uint32_t distance = position - candidate;
+    if (walk == 0 || distance == 0 || distance > reach) {
+      *smaller = *larger = 0;
+      break;
+    }
+    uint32_t* pair = &tree->child[2 * (candidate & kSlotMask)];
+    const uint8_t* there = here - distance;
+    int len = common_length(here, there, smaller_len < larger_len ? smaller_len : larger_len,
+                            limit);
+    if (found != nullptr) count = offer(found, count, len, distance);
+    if (len > static_cast<int>(distance) && repeat == 0) repeat = distance;
+    if (len == limit) {
+      // Equal as far as the tree orders: here takes the candidate's place.
+      *smaller = pair[0];
+      *larger = pair[1];
+      break;
+    }
+    if (there[len] < here[len]) {
+      *smaller = candidate;
+      smaller = &pair[1];
+      candidate = *smaller;
+      smaller_len = len;
+    } else {
+      *larger = candidate;
+      larger = &pair[0];
+      candidate = *larger;
+      larger_len = len;
+    }
+  }
+  if (found != nullptr && repeat != 0)
+    count = offer_multiples(found, count, here, limit, repeat, reach);
+  return count;
+}
