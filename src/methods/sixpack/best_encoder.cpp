@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
 
 #include "methods/sixpack/best_parse.h"
 #include "methods/sixpack/compressor.h"
@@ -16,15 +15,12 @@ namespace {
 constexpr int kBlock = 1 << 15;
 // The prices change along a block: each trial takes them anew every this
 // many bytes from the tree that the trial before left there.
-static int kPricesEvery = getenv("BP") ? atoi(getenv("BP")) : 1024;
-constexpr int kPriceSnapshots = kBlock / 64;
+constexpr int kPricesEvery = 1024;
+constexpr int kPriceSnapshots = kBlock / kPricesEvery;
 // Parses tried per block; the first is priced by the block's starting tree.
-static int kTrials = getenv("BT") ? atoi(getenv("BT")) : 3;
+constexpr int kTrials = 3;
 // Nodes a search of the match tree may visit.
-static int kMaxWalk = getenv("BW") ? atoi(getenv("BW")) : 256;
-// A copy this long is taken as found: the positions it covers are entered
-// into the tree but not searched.
-constexpr int kTakeAtOnce = kSixpackMaxCopy;
+constexpr int kMaxWalk = 64;
 constexpr uint32_t kHistory = kSixpackMaxDistance;
 constexpr uint32_t kBufferBytes = kHistory + kBlock + kSixpackMaxCopy;
 
@@ -69,27 +65,21 @@ void slide(BestEncoder* e, uint32_t pos) {
 // Enters [start, end) into the match tree and lists the copies of each.
 void find_copies(BestEncoder* e, uint32_t start, uint32_t end) {
   uint32_t count = 0;
-  uint32_t searched_from = start;  // positions before it lie inside a copy taken at once
-  for (uint32_t pos = start; pos < end; ++pos) {
+  for (uint32_t pos = start; pos != end; ++pos) {
     e->first[pos - start] = count;
     uint32_t left = e->loaded_end - pos;
     if (left < kSixpackMinCopy) continue;
     int limit = left < kSixpackMaxCopy ? static_cast<int>(left) : kSixpackMaxCopy;
     const uint8_t* here = e->buffer + (pos - e->buffer_start);
-    if (pos < searched_from) {
-      match_tree_insert(&e->matches, here, pos, limit, nullptr);
-      continue;
-    }
-    int found = match_tree_insert(&e->matches, here, pos, limit, &e->list[count]);
-    count += static_cast<uint32_t>(found);
-    if (found > 0 && e->list[count - 1].length >= kTakeAtOnce) searched_from = pos + kTakeAtOnce;
+    // Every position is searched, those inside a long copy too: the parse
+    // may end a copy anywhere.
+    count +=
+        static_cast<uint32_t>(match_tree_insert(&e->matches, here, pos, limit, &e->list[count]));
   }
   e->first[end - start] = count;
 }
 
-static FILE* dump = getenv("BD") ? fopen(getenv("BD"), "ab") : nullptr;
 void put_step(BestEncoder* e, const uint8_t* bytes, SixpackStep step) {
-  if (dump) { int ex=0; uint16_t sy = step.length == 1 ? *bytes : copy_symbol(&e->gaps, step.length, step.distance, &ex); fwrite(&sy, 2, 1, dump); uint16_t g = step.length == 1 ? 0 : step.distance - step.length; fwrite(&g, 2, 1, dump); }
   SixpackBitWriter* writer = &e->writer;
   auto put = [writer](uint32_t code, int n) { sixpack_put_code(writer, code, n); };
   if (step.length == 1) {
@@ -99,20 +89,22 @@ void put_step(BestEncoder* e, const uint8_t* bytes, SixpackStep step) {
   int extra = 0;
   int symbol = copy_symbol(&e->gaps, step.length, step.distance, &extra);
   slot_tree_encode(&e->code, put, symbol);
-  sixpack_put_bits(writer, extra, range_bits[(symbol - kSixpackFirstCopy) / kSixpackLengthsPerRange]);
+  sixpack_put_bits(writer, extra,
+                   range_bits[(symbol - kSixpackFirstCopy) / kSixpackLengthsPerRange]);
 }
 
 // Steps that code the bytes of steps[u] at byte p (for a literal, those of
 // the steps up to the end of a copy that starts there) and begin with another
 // symbol: into `out`, their number into *made; returns how many steps they
 // replace, 0 when there is no such way.
-int recode_step(const BestEncoder* e, const uint8_t* bytes, int p, const SixpackStep* steps,
-                int count, int u, SixpackStep* out, int* made) {
+int recode_step(const BestEncoder* e, int p, const SixpackStep* steps, int count, int u,
+                SixpackStep* out, int* made) {
   const SixpackStep step = steps[u];
   *made = 0;
   if (step.length > 1) {
     // A copy one shorter and its last byte, or literals.
-    if (step.length > kSixpackMinCopy && step.distance - (step.length - 1) <= kSixpackMaxGap) {
+    if (step.length > kSixpackMinCopy &&
+        step.distance - (step.length - 1) <= static_cast<int>(kSixpackMaxGap)) {
       out[(*made)++] = {static_cast<uint16_t>(step.length - 1), step.distance};
       out[(*made)++] = {1, 0};
     } else {
@@ -134,7 +126,6 @@ int recode_step(const BestEncoder* e, const uint8_t* bytes, int p, const Sixpack
     }
     covered = m.length;
   }
-  (void)bytes;
   return 0;
 }
 
@@ -150,7 +141,6 @@ int avoid_root_jumps(BestEncoder* e, const uint8_t* bytes, int count) {
     memcpy(&e->trial, &e->code, sizeof e->trial);
     parse_cost(&e->trial, bytes, e->kept, count, &e->gaps, nullptr, 1, &jump);
     if (jump.step < 0) return count;
-    if (getenv("BDBG")) fprintf(stderr, "jump step %d pos %d over %d run %d count %d\n", jump.step, jump.position, jump.overshoot, jump.run_start, count);
     bool fixed = false;
     for (int delta : kTries) {
       int u = jump.step - jump.overshoot + delta;
@@ -159,11 +149,10 @@ int avoid_root_jumps(BestEncoder* e, const uint8_t* bytes, int count) {
       for (int k = 0; k < u; ++k) p += e->kept[k].length;
       SixpackStep repl[kSixpackMaxCopy];
       int made = 0;
-      int replaced = recode_step(e, bytes, p, e->kept, count, u, repl, &made);
+      int replaced = recode_step(e, p, e->kept, count, u, repl, &made);
       if (replaced == 0) continue;
-      int c = 0;
       memcpy(e->steps, e->kept, sizeof(SixpackStep) * static_cast<size_t>(u));
-      c = u;
+      int c = u;
       for (int k = 0; k < made; ++k) e->steps[c++] = repl[k];
       for (int k = u + replaced; k < count; ++k) e->steps[c++] = e->kept[k];
       SixpackRootJump after;
@@ -193,7 +182,8 @@ void code_block(BestEncoder* e, uint32_t start, uint32_t end) {
   for (int t = 0; t < kTrials; ++t) {
     int count = parse_block(bytes, n, matches, &e->gaps, e->prices, every, scratch, e->steps);
     memcpy(&e->trial, &e->code, sizeof e->trial);
-    uint64_t bits = parse_cost(&e->trial, bytes, e->steps, count, &e->gaps, e->prices, kPricesEvery);
+    uint64_t bits =
+        parse_cost(&e->trial, bytes, e->steps, count, &e->gaps, e->prices, kPricesEvery);
     every = kPricesEvery;
     if (bits < kept_bits) {
       kept_bits = bits;
@@ -201,7 +191,7 @@ void code_block(BestEncoder* e, uint32_t start, uint32_t end) {
       memcpy(e->kept, e->steps, sizeof(SixpackStep) * static_cast<size_t>(count));
     }
   }
-  if (getenv("BJ") == nullptr) kept_count = avoid_root_jumps(e, bytes, kept_count);
+  kept_count = avoid_root_jumps(e, bytes, kept_count);
   for (int k = 0; k < kept_count; ++k) {
     put_step(e, bytes, e->kept[k]);
     bytes += e->kept[k].length;
@@ -211,7 +201,7 @@ void code_block(BestEncoder* e, uint32_t start, uint32_t end) {
 void run(BestEncoder* e, InStream* in) {
   load(e, in);
   uint32_t pos = kMatchTreeFirstPosition;
-  while (pos < e->loaded_end) {
+  while (pos != e->loaded_end) {
     uint32_t end = e->loaded_end - pos < kBlock ? e->loaded_end : pos + kBlock;
     find_copies(e, pos, end);
     code_block(e, pos, end);
@@ -244,7 +234,6 @@ bool sixpack_best_encode_stream(EncoderInput* input, OutStream* out) {
   return true;
 }
 
-bool compress_sixpack_best_buffer(const std::vector<uint8_t>& input,
-                                  std::vector<uint8_t>* output) {
+bool compress_sixpack_best_buffer(const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
   return encode_vector(sixpack_best_encode_stream, input, output);
 }

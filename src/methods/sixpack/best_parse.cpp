@@ -1,35 +1,69 @@
 #include "methods/sixpack/best_parse.h"
 
 #include <algorithm>
-#include <stdio.h>
-#include <stdlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr uint32_t kUnreached = UINT32_MAX;
-constexpr int kPriceScale = 16;
+// Above every sum of prices, and positive as a signed number, so that the
+// vector compare below may take costs as signed.
+constexpr uint32_t kUnreached = INT32_MAX;
 
 // The prices at `pos` and at every later multiple of `every` that a parse
 // reaches first inside a copy, up to `end`.
-void take_prices(const SixpackSlotTree* tree, int pos, int every, int* next, SixpackPrices* prices) {
+void take_prices(const SixpackSlotTree* tree, int pos, int every, int* next,
+                 SixpackPrices* prices) {
   while (*next * every <= pos) prices_from_tree(tree, &prices[(*next)++]);
 }
 
-}  // namespace
-
-#include <math.h>
-#include <stdlib.h>
-static int kMode = getenv("BM") ? atoi(getenv("BM")) : 0;
-uint16_t price_of(const SixpackSlotTree* tree, int n, int depth) {
-  if (kMode == 0) return static_cast<uint16_t>(kPriceScale * depth);
-  int w = tree->weight[tree->slot[n]];
-  int root = tree->weight[1];
-  if (w < 1) w = 1;
-  if (root < w) root = w;
-  double lg = log2(static_cast<double>(root) / w);
-  if (kMode == 1) return static_cast<uint16_t>(kPriceScale * lg + 0.5);
-  return static_cast<uint16_t>(kPriceScale * (lg + depth) / 2 + 0.5);
+// Lengths lo to hi at one distance, from a position reached at `here` bits;
+// cost and arrival start at that position. The range follows the gap, which
+// falls as the length grows: one stretch of lengths per range.
+inline void relax_copies(uint32_t here, int distance, int lo, int hi, const SixpackGapTable* gaps,
+                         const SixpackPrices* p, uint32_t* cost, SixpackStep* arrival) {
+  if (distance - lo > static_cast<int>(kSixpackMaxGap)) lo = distance - kSixpackMaxGap;
+  while (lo <= hi) {
+    const int r = gaps->range_of_gap[distance - lo];
+    // The longest length whose gap still lies in range r.
+    int last = distance - gaps->range_base[r];
+    if (last > hi) last = hi;
+    const uint16_t* price = p->copy[r];
+    int len = lo;
+#if defined(__SSE2__)
+    // Four lengths at a time: the cheaper cost and its step, without a branch.
+    const __m128i base = _mm_set1_epi32(static_cast<int>(here));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i step_distance = _mm_set1_epi32(distance << 16);
+    for (; len + 3 <= last; len += 4) {
+      __m128i prices4 =
+          _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(price + len)), zero);
+      __m128i c = _mm_add_epi32(base, prices4);
+      __m128i* old_cost = reinterpret_cast<__m128i*>(cost + len);
+      __m128i* old_step = reinterpret_cast<__m128i*>(arrival + len);
+      __m128i before = _mm_loadu_si128(old_cost);
+      __m128i better = _mm_cmplt_epi32(c, before);
+      __m128i lengths = _mm_add_epi32(_mm_set1_epi32(len), _mm_set_epi32(3, 2, 1, 0));
+      __m128i steps = _mm_or_si128(lengths, step_distance);
+      _mm_storeu_si128(old_cost,
+                       _mm_or_si128(_mm_and_si128(better, c), _mm_andnot_si128(better, before)));
+      _mm_storeu_si128(old_step, _mm_or_si128(_mm_and_si128(better, steps),
+                                              _mm_andnot_si128(better, _mm_loadu_si128(old_step))));
+    }
+#endif
+    for (; len <= last; ++len) {
+      uint32_t c = here + price[len];
+      if (c < cost[len]) {
+        cost[len] = c;
+        arrival[len] = {static_cast<uint16_t>(len), static_cast<uint16_t>(distance)};
+      }
+    }
+    lo = last + 1;
+  }
 }
+
+}  // namespace
 
 void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices) {
   // Depth first from the root; a node's children are in the slots 2n, 2n + 1.
@@ -42,7 +76,7 @@ void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices) {
     int n = nodes[--top];
     uint16_t depth = depths[top];
     if (n > kSixpackLastInner) {
-      prices->bits[n - kSixpackFirstLeaf] = price_of(tree, n, depth);
+      prices->bits[n - kSixpackFirstLeaf] = depth;
       continue;
     }
     for (int b = 0; b < 2; ++b) {
@@ -50,6 +84,11 @@ void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices) {
       depths[top++] = static_cast<uint16_t>(depth + 1);
     }
   }
+  for (int r = 0; r < kSixpackRanges; ++r)
+    for (int len = kSixpackMinCopy; len <= kSixpackMaxCopy; ++len)
+      prices->copy[r][len] = static_cast<uint16_t>(
+          prices->bits[kSixpackFirstCopy + kSixpackLengthsPerRange * r + len - kSixpackMinCopy] +
+          range_bits[r]);
 }
 
 void gap_table_init(SixpackGapTable* table) {
@@ -71,7 +110,8 @@ int parse_block(const uint8_t* bytes, int n, const SixpackBlockMatches& matches,
   for (int i = 1; i <= n; ++i) cost[i] = kUnreached;
   for (int i = 0; i < n; ++i) {
     const uint32_t here = cost[i];
-    const uint16_t* bits = prices[i / prices_every].bits;
+    const SixpackPrices* p = &prices[i / prices_every];
+    const uint16_t* bits = p->bits;
     if (here + bits[bytes[i]] < cost[i + 1]) {
       cost[i + 1] = here + bits[bytes[i]];
       arrival[i + 1] = {1, 0};
@@ -82,17 +122,7 @@ int parse_block(const uint8_t* bytes, int n, const SixpackBlockMatches& matches,
     for (uint32_t k = matches.first[i]; k < matches.first[i + 1] && covered < room; ++k) {
       const SixpackMatch m = matches.list[k];
       const int top = m.length < room ? m.length : room;
-      for (int len = covered + 1; len <= top; ++len) {
-        if (m.distance - len > static_cast<int>(kSixpackMaxGap)) continue;
-        int extra = 0;
-        int symbol = copy_symbol(gaps, len, m.distance, &extra);
-        uint32_t c = here + bits[symbol] +
-                     static_cast<uint32_t>(kPriceScale * range_bits[gaps->range_of_gap[m.distance - len]]);
-        if (c < cost[i + len]) {
-          cost[i + len] = c;
-          arrival[i + len] = {static_cast<uint16_t>(len), m.distance};
-        }
-      }
+      relax_copies(here, m.distance, covered + 1, top, gaps, p, cost + i, arrival + i);
       covered = top;
     }
   }
@@ -103,8 +133,8 @@ int parse_block(const uint8_t* bytes, int n, const SixpackBlockMatches& matches,
 }
 
 uint64_t parse_cost(SixpackSlotTree* tree, const uint8_t* bytes, const SixpackStep* steps,
-                    int count, const SixpackGapTable* gaps, SixpackPrices* prices,
-                    int prices_every, SixpackRootJump* jump) {
+                    int count, const SixpackGapTable* gaps, SixpackPrices* prices, int prices_every,
+                    SixpackRootJump* jump) {
   uint64_t total = 0;
   int run_start = 0;
   if (jump != nullptr) jump->step = -1;
@@ -123,7 +153,6 @@ uint64_t parse_cost(SixpackSlotTree* tree, const uint8_t* bytes, const SixpackSt
     if (step.length > 1)
       total += static_cast<uint64_t>(range_bits[gaps->range_of_gap[step.distance - step.length]]);
     const int16_t root_after = tree->weight[kSixpackRootSlot];
-    if (getenv("BDBG2") && jump && root_before < 2000 && root_after > 2000) fprintf(stderr, "J %d %d\n", root_before, root_after);
     if (jump != nullptr && jump->step < 0 && root_before < kSixpackHalvingWeight &&
         root_after > kSixpackHalvingWeight) {
       *jump = {k, pos, root_after - kSixpackHalvingWeight, run_start};

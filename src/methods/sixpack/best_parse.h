@@ -8,9 +8,11 @@
 #include "methods/sixpack/match_tree.h"
 #include "methods/sixpack/slot_tree.h"
 
-// Bits of every symbol's code in one state of the tree.
+// Bits of every symbol's code in one state of the tree, and of each copy
+// with its extra bits by range and length.
 struct SixpackPrices {
   uint16_t bits[kSixpackSymbols];
+  uint16_t copy[kSixpackRanges][kSixpackMaxCopy + 1];
 };
 
 void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices);
@@ -46,8 +48,8 @@ struct SixpackBlockMatches {
 
 // Room for the parse of n positions: n + 1 entries each.
 struct SixpackParseScratch {
-  uint32_t* cost;          // bits to reach each position
-  SixpackStep* arrival;    // the step that reaches it so cheaply
+  uint32_t* cost;        // bits to reach each position
+  SixpackStep* arrival;  // the step that reaches it so cheaply
 };
 
 // The cheapest way through the n bytes at `bytes`, the symbols priced by
@@ -75,5 +77,5 @@ struct SixpackRootJump {
 // first at byte 0) when it is not null, and the first jump into `jump` when
 // that is not null.
 uint64_t parse_cost(SixpackSlotTree* tree, const uint8_t* bytes, const SixpackStep* steps,
-                    int count, const SixpackGapTable* gaps, SixpackPrices* prices,
-                    int prices_every, SixpackRootJump* jump = nullptr);
+                    int count, const SixpackGapTable* gaps, SixpackPrices* prices, int prices_every,
+                    SixpackRootJump* jump = nullptr);

@@ -13,8 +13,21 @@ inline uint32_t hash_three(const uint8_t* p) {
   return (v * 2654435761u) >> (32 - kMatchTreeHashBits) & kHashMask;
 }
 
+// Bytes from `from` on that a and b share, up to limit; reads no byte past it.
 inline int common_length(const uint8_t* a, const uint8_t* b, int from, int limit) {
   int len = from;
+  for (; len + 8 <= limit; len += 8) {
+    uint64_t x, y;
+    memcpy(&x, a + len, sizeof x);
+    memcpy(&y, b + len, sizeof y);
+    if (x != y) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return len + __builtin_ctzll(x ^ y) / 8;
+#else
+      return len + __builtin_clzll(x ^ y) / 8;
+#endif
+    }
+  }
   while (len < limit && a[len] == b[len]) ++len;
   return len;
 }
@@ -31,8 +44,8 @@ inline int offer(SixpackMatch* found, int count, int length, uint32_t distance) 
 // A string that repeats at a distance shorter than itself (a run, or a short
 // pattern over and over) can be copied only from a multiple of that distance,
 // which the walk, stopped by the repeat, did not reach.
-int offer_multiples(SixpackMatch* found, int count, const uint8_t* here, int limit,
-                    uint32_t period, uint32_t reach) {
+int offer_multiples(SixpackMatch* found, int count, const uint8_t* here, int limit, uint32_t period,
+                    uint32_t reach) {
   for (uint32_t d = 2 * period; d <= reach; d += period) {
     int cap = static_cast<int>(d) < limit ? static_cast<int>(d) : limit;
     count = offer(found, count, common_length(here, here - d, 0, cap), d);
@@ -73,8 +86,8 @@ int match_tree_insert(SixpackMatchTree* tree, const uint8_t* here, uint32_t posi
     }
     uint32_t* pair = &tree->child[2 * (candidate & kSlotMask)];
     const uint8_t* there = here - distance;
-    int len = common_length(here, there, smaller_len < larger_len ? smaller_len : larger_len,
-                            limit);
+    int len =
+        common_length(here, there, smaller_len < larger_len ? smaller_len : larger_len, limit);
     if (found != nullptr) count = offer(found, count, len, distance);
     if (len > static_cast<int>(distance) && repeat == 0) repeat = distance;
     if (len == limit) {
