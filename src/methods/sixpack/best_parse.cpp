@@ -149,6 +149,14 @@ uint64_t parse_cost(SixpackSlotTree* tree, const uint8_t* bytes, const SixpackSt
         step.length == 1 ? bytes[pos] : copy_symbol(gaps, step.length, step.distance, &extra);
     const int16_t root_before = tree->weight[kSixpackRootSlot];
     const bool root_child = tree->parent_slot[symbol + kSixpackFirstLeaf] == kSixpackRootSlot;
+    if (jump != nullptr && jump->step < 0 && root_child && root_before < kSixpackHalvingWeight) {
+      // Any other symbol from here on would sum both children of the root at
+      // or past the halving weight: the run must end here, whichever block
+      // holds the symbol that will end it.
+      const int leaf_slot = tree->slot[symbol + kSixpackFirstLeaf];
+      if (tree->weight[leaf_slot] + tree->weight[leaf_slot ^ 1] + 1 >= kSixpackHalvingWeight)
+        *jump = {k + 1, pos + step.length, 1, run_start};
+    }
     slot_tree_encode(tree, add, symbol);
     if (step.length > 1)
       total += static_cast<uint64_t>(range_bits[gaps->range_of_gap[step.distance - step.length]]);
