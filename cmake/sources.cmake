@@ -42,6 +42,7 @@ set(TOVRA_DRIVER_SOURCES
 set(TOVRA_WRITER_SOURCES
   src/archive/writer.cpp)
 set(TOVRA_ENCODER_SOURCES
+  src/methods/best_encoders.cpp
   src/methods/encoder_input.cpp
   src/methods/encoders.cpp
   src/methods/rle/rle_encoder.cpp
