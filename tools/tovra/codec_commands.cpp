@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "common/console.h"
+#include "methods/best_encoders.h"
 #include "methods/encoders.h"
 #include "methods/registry.h"
+#include "tovra/best_option.h"
 #include "tovra/cli.h"
 #include "tovra/commands.h"
 #include "tovra/output_file.h"
@@ -19,6 +21,7 @@ struct CodecArgs {
   std::string method;
   std::string source;
   std::string destination;
+  bool best = false;  // encode: the searching encoder
 };
 
 // What a decoder says goes to standard error; its progress marks nowhere.
@@ -80,6 +83,10 @@ int run_decode(const CodecArgs& args) {
 int run_encode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("encode", args.method, true);
   if (method == nullptr) return kExitUsage;
+  if (args.best && find_best_encoder(method->number) == nullptr) {
+    cli_error("encode", best_rule(method->cli_name));
+    return kExitUsage;
+  }
   std::vector<uint8_t> input;
   std::string error;
   if (!read_whole_file(args.source, &input, &error)) {
@@ -87,7 +94,7 @@ int run_encode(const CodecArgs& args) {
     return kExitFailed;
   }
   std::vector<uint8_t> output;
-  if (!encode_buffer(method->number, input, &output)) {
+  if (!encode_vector(choose_encoder(method->number, args.best), input, &output)) {
     cli_error("encode", args.source + ": out of memory");
     return kExitFailed;
   }
@@ -122,7 +129,10 @@ void add_codec_commands(CLI::App& app, Command* chosen) {
                 ("Method by name or number (" + method_names(false) + ")").c_str())
       ->callback([decode, chosen] { *chosen = [decode] { return run_decode(*decode); }; });
   auto encode = std::make_shared<CodecArgs>();
-  codec_command(app, "encode", "Write one method's raw stream", encode.get(),
-                ("Method by name or number (" + method_names(true) + ")").c_str())
-      ->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
+  CLI::App* encoder =
+      codec_command(app, "encode", "Write one method's raw stream", encode.get(),
+                    ("Method by name or number (" + method_names(true) + ")").c_str());
+  encoder->add_flag("--best", encode->best,
+                    "Search hard for the smallest stream (" + best_encoder_names() + ")");
+  encoder->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
 }
