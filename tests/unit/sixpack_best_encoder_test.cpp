@@ -85,27 +85,32 @@ using namespace sixpack_inputs;  // NOLINT: the generators read better unqualifi
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BestRoundTrip,
-    ::testing::Values(Case{"empty", {}}, Case{"one_byte", of("a")}, Case{"two_bytes", of("ab")},
-                      Case{"three_same", of("aaa")}, Case{"abc_three_times", of("abcabcabc")},
-                      Case{"text_ring_less_one", text(kRing - 1)}, Case{"text_ring", text(kRing)},
-                      Case{"text_ring_and_one", text(kRing + 1)}, Case{"text_block", text(kBlock)},
-                      Case{"text_block_and_one", text(kBlock + 1)},
-                      Case{"text_two_blocks_and_a_copy", text(2 * kBlock + 64)},
-                      Case{"text_many_rings", text(9 * kRing + 5)},
-                      // The same text again a ring's length on and one byte closer: the
-                      // copies at the farthest distance the stream allows and just past it.
-                      Case{"repeat_at_the_ring", joined(text(kRing, 7), text(kRing, 7))},
-                      Case{"repeat_past_the_ring",
-                           joined(joined(text(kRing, 8), of("x")), text(kRing, 8))},
-                      Case{"binary", binary(150000)}, Case{"random", random(70000)},
-                      Case{"random_repeated", joined(random(5000, 9), random(5000, 9))},
-                      Case{"word_list", word_list(40000)}, Case{"zero_run", Bytes(200000, 0)},
-                      Case{"runs", runs(700, 30)}, Case{"period_two", repeated("ab", 30000)},
-                      Case{"period_seven", repeated("abcdefg", 30000)},
-                      Case{"period_sixty_five", repeated(std::string(64, 'q') + "r", 30000)},
-                      Case{"zeros_then_text", joined(Bytes(200000, 0), text(50000))},
-                      Case{"binary_between_runs",
-                           joined(joined(binary(40000), Bytes(90000, 0xFF)), binary(40000))}),
+    ::testing::Values(
+        Case{"empty", {}}, Case{"one_byte", of("a")}, Case{"two_bytes", of("ab")},
+        Case{"three_same", of("aaa")}, Case{"abc_three_times", of("abcabcabc")},
+        Case{"text_ring_less_one", text(kRing - 1)}, Case{"text_ring", text(kRing)},
+        Case{"text_ring_and_one", text(kRing + 1)}, Case{"text_block", text(kBlock)},
+        Case{"text_block_and_one", text(kBlock + 1)},
+        Case{"text_two_blocks_and_a_copy", text(2 * kBlock + 64)},
+        Case{"text_many_rings", text(9 * kRing + 5)},
+        // The same text again a ring's length on and one byte closer: the
+        // copies at the farthest distance the stream allows and just past it.
+        Case{"repeat_at_the_ring", joined(text(kRing, 7), text(kRing, 7))},
+        Case{"repeat_past_the_ring", joined(joined(text(kRing, 8), of("x")), text(kRing, 8))},
+        Case{"binary", binary(150000)}, Case{"random", random(70000)},
+        Case{"random_repeated", joined(random(5000, 9), random(5000, 9))},
+        Case{"word_list", word_list(40000)}, Case{"zero_run", Bytes(200000, 0)},
+        Case{"runs", runs(700, 30)}, Case{"period_two", repeated("ab", 30000)},
+        Case{"period_seven", repeated("abcdefg", 30000)},
+        Case{"period_sixty_five", repeated(std::string(64, 'q') + "r", 30000)},
+        // Patterns that begin just before a position, so that their multiples
+        // reach back past where they began.
+        Case{"patterns_starting",
+             joined(joined(joined(random(3000, 12), repeated("ab", 9)), random(50, 13)),
+                    joined(repeated("xyz", 100), joined(random(40, 14), repeated("q", 70))))},
+        Case{"zeros_then_text", joined(Bytes(200000, 0), text(50000))},
+        Case{"binary_between_runs",
+             joined(joined(binary(40000), Bytes(90000, 0xFF)), binary(40000))}),
     [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
 // Files of this machine, found when the test runs.

@@ -38,8 +38,8 @@ struct BestEncoder {
   uint32_t first[kBlock + 1];
   SixpackMatch list[kBlock * kSixpackMaxMatches];
   SixpackPrices prices[kPriceSnapshots];
-  uint32_t cost[kBlock + 1];
-  SixpackStep arrival[kBlock + 1];
+  uint32_t cost[kBlock + 1 + kSixpackParseOverrun];
+  SixpackStep arrival[kBlock + 1 + kSixpackParseOverrun];
   SixpackStep steps[kBlock];
   SixpackStep kept[kBlock];
   SixpackBitWriter writer;
@@ -63,18 +63,28 @@ void slide(BestEncoder* e, uint32_t pos) {
 }
 
 // Enters [start, end) into the match tree and lists the copies of each.
+// Inside a run (or a pattern whose length divides 64) a copy of 64 bytes with
+// no gap is the cheapest there is; the positions it covers are entered
+// without their lists, which would each hold one copy per length.
 void find_copies(BestEncoder* e, uint32_t start, uint32_t end) {
   uint32_t count = 0;
+  uint32_t listed_from = start;
   for (uint32_t pos = start; pos != end; ++pos) {
     e->first[pos - start] = count;
     uint32_t left = e->loaded_end - pos;
     if (left < kSixpackMinCopy) continue;
     int limit = left < kSixpackMaxCopy ? static_cast<int>(left) : kSixpackMaxCopy;
     const uint8_t* here = e->buffer + (pos - e->buffer_start);
-    // Every position is searched, those inside a long copy too: the parse
-    // may end a copy anywhere.
-    count +=
-        static_cast<uint32_t>(match_tree_insert(&e->matches, here, pos, limit, &e->list[count]));
+    if (pos - start < listed_from - start) {
+      match_tree_insert(&e->matches, here, pos, limit, nullptr);
+      continue;
+    }
+    SixpackMatch* list = &e->list[count];
+    int found = match_tree_insert(&e->matches, here, pos, limit, list);
+    count += static_cast<uint32_t>(found);
+    if (found > 0 && list[found - 1].length == kSixpackMaxCopy &&
+        list[found - 1].distance == kSixpackMaxCopy)
+      listed_from = pos + kSixpackMaxCopy;
   }
   e->first[end - start] = count;
 }

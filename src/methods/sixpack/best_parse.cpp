@@ -1,5 +1,7 @@
 #include "methods/sixpack/best_parse.h"
 
+#include <string.h>
+
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,24 +34,33 @@ inline void relax_copies(uint32_t here, int distance, int lo, int hi, const Sixp
     const uint16_t* price = p->copy[r];
     int len = lo;
 #if defined(__SSE2__)
-    // Four lengths at a time: the cheaper cost and its step, without a branch.
-    const __m128i base = _mm_set1_epi32(static_cast<int>(here));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i step_distance = _mm_set1_epi32(distance << 16);
-    for (; len + 3 <= last; len += 4) {
-      __m128i prices4 =
-          _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(price + len)), zero);
-      __m128i c = _mm_add_epi32(base, prices4);
-      __m128i* old_cost = reinterpret_cast<__m128i*>(cost + len);
-      __m128i* old_step = reinterpret_cast<__m128i*>(arrival + len);
-      __m128i before = _mm_loadu_si128(old_cost);
-      __m128i better = _mm_cmplt_epi32(c, before);
-      __m128i lengths = _mm_add_epi32(_mm_set1_epi32(len), _mm_set_epi32(3, 2, 1, 0));
-      __m128i steps = _mm_or_si128(lengths, step_distance);
-      _mm_storeu_si128(old_cost,
-                       _mm_or_si128(_mm_and_si128(better, c), _mm_andnot_si128(better, before)));
-      _mm_storeu_si128(old_step, _mm_or_si128(_mm_and_si128(better, steps),
-                                              _mm_andnot_si128(better, _mm_loadu_si128(old_step))));
+    // Four lengths at a time, the last group masked: the cheaper cost and its
+    // step, without a branch. (Runs give many stretches of one length: those
+    // are done one by one.)
+    if (last - lo >= 2) {
+      const __m128i base = _mm_set1_epi32(static_cast<int>(here));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i step_distance = _mm_set1_epi32(distance << 16);
+      const __m128i beyond = _mm_set1_epi32(last + 1);
+      __m128i lengths = _mm_add_epi32(_mm_set1_epi32(lo), _mm_set_epi32(3, 2, 1, 0));
+      for (; len <= last; len += 4) {
+        __m128i prices4 = _mm_unpacklo_epi16(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(price + len)), zero);
+        __m128i c = _mm_add_epi32(base, prices4);
+        __m128i* old_cost = reinterpret_cast<__m128i*>(cost + len);
+        __m128i* old_step = reinterpret_cast<__m128i*>(arrival + len);
+        __m128i before = _mm_loadu_si128(old_cost);
+        __m128i better =
+            _mm_and_si128(_mm_cmplt_epi32(c, before), _mm_cmplt_epi32(lengths, beyond));
+        __m128i steps = _mm_or_si128(lengths, step_distance);
+        _mm_storeu_si128(old_cost,
+                         _mm_or_si128(_mm_and_si128(better, c), _mm_andnot_si128(better, before)));
+        _mm_storeu_si128(old_step,
+                         _mm_or_si128(_mm_and_si128(better, steps),
+                                      _mm_andnot_si128(better, _mm_loadu_si128(old_step))));
+        lengths = _mm_add_epi32(lengths, _mm_set1_epi32(4));
+      }
+      len = last + 1;
     }
 #endif
     for (; len <= last; ++len) {
@@ -84,6 +95,7 @@ void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices) {
       depths[top++] = static_cast<uint16_t>(depth + 1);
     }
   }
+  memset(prices->copy, 0, sizeof prices->copy);
   for (int r = 0; r < kSixpackRanges; ++r)
     for (int len = kSixpackMinCopy; len <= kSixpackMaxCopy; ++len)
       prices->copy[r][len] = static_cast<uint16_t>(
@@ -107,7 +119,7 @@ int parse_block(const uint8_t* bytes, int n, const SixpackBlockMatches& matches,
   uint32_t* cost = scratch.cost;
   SixpackStep* arrival = scratch.arrival;
   cost[0] = 0;
-  for (int i = 1; i <= n; ++i) cost[i] = kUnreached;
+  for (int i = 1; i <= n + kSixpackParseOverrun; ++i) cost[i] = kUnreached;
   for (int i = 0; i < n; ++i) {
     const uint32_t here = cost[i];
     const SixpackPrices* p = &prices[i / prices_every];

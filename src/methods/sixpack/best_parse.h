@@ -8,11 +8,15 @@
 #include "methods/sixpack/match_tree.h"
 #include "methods/sixpack/slot_tree.h"
 
+// Lengths the parse may look at past the last one of a group of copies
+// (it reads their prices and the costs of their positions, and leaves them).
+constexpr int kSixpackParseOverrun = 3;
+
 // Bits of every symbol's code in one state of the tree, and of each copy
 // with its extra bits by range and length.
 struct SixpackPrices {
   uint16_t bits[kSixpackSymbols];
-  uint16_t copy[kSixpackRanges][kSixpackMaxCopy + 1];
+  uint16_t copy[kSixpackRanges][kSixpackMaxCopy + 1 + kSixpackParseOverrun];
 };
 
 void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices);
@@ -46,7 +50,7 @@ struct SixpackBlockMatches {
   const SixpackMatch* list;
 };
 
-// Room for the parse of n positions: n + 1 entries each.
+// Room for the parse of n positions: n + 1 + kSixpackParseOverrun entries each.
 struct SixpackParseScratch {
   uint32_t* cost;        // bits to reach each position
   SixpackStep* arrival;  // the step that reaches it so cheaply

@@ -43,12 +43,21 @@ inline int offer(SixpackMatch* found, int count, int length, uint32_t distance) 
 
 // A string that repeats at a distance shorter than itself (a run, or a short
 // pattern over and over) can be copied only from a multiple of that distance,
-// which the walk, stopped by the repeat, did not reach.
+// which the walk, stopped by the repeat, did not reach. Where the pattern ran
+// at least that far before here, a multiple repeats as far as the pattern
+// goes on (the `ahead` bytes the walk measured) without a look.
 int offer_multiples(SixpackMatch* found, int count, const uint8_t* here, int limit, uint32_t period,
-                    uint32_t reach) {
+                    int ahead, uint32_t reach) {
+  // How far before here the pattern ran: here[-k] == here[period - k].
+  uint32_t behind = 0;
+  while (behind < reach - period && behind < kSixpackMaxCopy &&
+         here[-1 - static_cast<int>(behind)] ==
+             here[static_cast<int>(period) - 1 - static_cast<int>(behind)])
+    ++behind;
   for (uint32_t d = 2 * period; d <= reach; d += period) {
     int cap = static_cast<int>(d) < limit ? static_cast<int>(d) : limit;
-    count = offer(found, count, common_length(here, here - d, 0, cap), d);
+    int len = d <= behind ? (ahead < cap ? ahead : cap) : common_length(here, here - d, 0, cap);
+    count = offer(found, count, len, d);
     if (static_cast<int>(d) >= limit) break;
   }
   return count;
@@ -73,6 +82,7 @@ int match_tree_insert(SixpackMatchTree* tree, const uint8_t* here, uint32_t posi
   int smaller_len = 0, larger_len = 0;  // bytes those strings share with here
   int count = 0;
   uint32_t repeat = 0;  // the nearest distance that here overlaps as it repeats
+  int repeat_len = 0;   // and how far it repeats there
   // Positions before the first are out of reach, and so is this one's own
   // slot while it is taken: nothing older than kSixpackMaxDistance is used.
   const uint32_t reach = position - kMatchTreeFirstPosition < kSixpackMaxDistance
@@ -89,7 +99,10 @@ int match_tree_insert(SixpackMatchTree* tree, const uint8_t* here, uint32_t posi
     int len =
         common_length(here, there, smaller_len < larger_len ? smaller_len : larger_len, limit);
     if (found != nullptr) count = offer(found, count, len, distance);
-    if (len > static_cast<int>(distance) && repeat == 0) repeat = distance;
+    if (len > static_cast<int>(distance) && repeat == 0) {
+      repeat = distance;
+      repeat_len = len;
+    }
     if (len == limit) {
       // Equal as far as the tree orders: here takes the candidate's place.
       *smaller = pair[0];
@@ -109,6 +122,6 @@ int match_tree_insert(SixpackMatchTree* tree, const uint8_t* here, uint32_t posi
     }
   }
   if (found != nullptr && repeat != 0)
-    count = offer_multiples(found, count, here, limit, repeat, reach);
+    count = offer_multiples(found, count, here, limit, repeat, repeat_len, reach);
   return count;
 }
