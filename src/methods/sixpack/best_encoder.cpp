@@ -14,7 +14,8 @@ namespace {
 // short enough that the tree's prices stay close to what the block will see.
 constexpr int kBlock = 1 << 15;
 // The prices change along a block: each trial takes them anew every this
-// many bytes from the tree that the trial before left there.
+// many bytes from the tree that the trial before left there, and prices each
+// stretch between two of them by both.
 constexpr int kPricesEvery = 1024;
 constexpr int kPriceSnapshots = kBlock / kPricesEvery;
 // Parses tried per block; the first is priced by the block's starting tree.
@@ -195,6 +196,7 @@ void code_block(BestEncoder* e, uint32_t start, uint32_t end) {
     uint64_t bits =
         parse_cost(&e->trial, bytes, e->steps, count, &e->gaps, e->prices, kPricesEvery);
     every = kPricesEvery;
+    blend_with_next(e->prices, (n - 1) / kPricesEvery + 1);
     if (bits < kept_bits) {
       kept_bits = bits;
       kept_count = count;

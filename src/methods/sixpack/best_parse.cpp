@@ -103,6 +103,18 @@ void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices) {
           range_bits[r]);
 }
 
+void blend_with_next(SixpackPrices* prices, int count) {
+  for (int k = 0; k + 1 < count; ++k) {
+    uint16_t* a = prices[k].bits;
+    const uint16_t* b = prices[k + 1].bits;
+    for (int s = 0; s < kSixpackSymbols; ++s) a[s] = static_cast<uint16_t>((a[s] + b[s] + 1) / 2);
+    uint16_t* ac = &prices[k].copy[0][0];
+    const uint16_t* bc = &prices[k + 1].copy[0][0];
+    for (size_t c = 0; c < sizeof prices[k].copy / sizeof ac[0]; ++c)
+      ac[c] = static_cast<uint16_t>((ac[c] + bc[c] + 1) / 2);
+  }
+}
+
 void gap_table_init(SixpackGapTable* table) {
   int base = 0;
   for (int r = 0; r < kSixpackRanges; ++r) {

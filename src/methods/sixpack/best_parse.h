@@ -21,6 +21,10 @@ struct SixpackPrices {
 
 void prices_from_tree(const SixpackSlotTree* tree, SixpackPrices* prices);
 
+// Each of the `count` prices becomes the mean of itself and the next (the
+// last stays): what a symbol costs over the stretch between two states.
+void blend_with_next(SixpackPrices* prices, int count);
+
 // One symbol of a parse: a literal (length 1) or a copy.
 struct SixpackStep {
   uint16_t length;
