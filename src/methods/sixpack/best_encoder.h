@@ -4,8 +4,10 @@
 // the tree each trial leaves and kept where it codes shortest. Any method-0
 // decoder reads its streams; they are not those of compress_sixpack_stream.
 //
-// Memory: one block of the input at a time, whatever the input's size (about
-// 10 MiB at most; see kSixpackBestMemory).
+// Memory: one allocation of kSixpackBestMemory bytes (9.0 MiB) per run,
+// whatever the input's size: the window, one block of 32 KiB and the copies of
+// its positions (most of that room stays untouched but on highly repetitive
+// input).
 #pragma once
 
 #include <stddef.h>
