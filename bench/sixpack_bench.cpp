@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,10 +31,15 @@ void report(benchmark::State& state, size_t input_size, int kind) {
       static_cast<double>(state.iterations() * input_size) / 1e6, benchmark::Counter::kIsRate);
   static const char* const kLabels[] = {"text", "random", "headers", "binaries"};
   state.SetLabel(kLabels[kind]);
-  // What a user waits for --best or the default: time per MB of input.
-  state.counters["ms/MB"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * input_size) / 1e9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// What a user waits for, --best or the default: milliseconds per MB of input,
+// timed around the benchmark's loop.
+void report_time_per_mb(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                        size_t input_size) {
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["ms/MB"] = ms / (static_cast<double>(state.iterations() * input_size) / 1e6);
 }
 
 // Prose-like lines: words of a fixed vocabulary drawn with a Zipf-like skew,
@@ -146,10 +152,12 @@ void BM_SixpackBestCompress(benchmark::State& state) {
     state.SkipWithError("stream does not decode to the input");
     return;
   }
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     compress_sixpack_best_buffer(input, &stream);
     benchmark::DoNotOptimize(stream.data());
   }
+  report_time_per_mb(state, start, input.size());
   report(state, input.size(), static_cast<int>(state.range(0)));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
 }
@@ -163,10 +171,12 @@ void BM_SixpackCompress(benchmark::State& state) {
     state.SkipWithError("stream differs from the plain compressor");
     return;
   }
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     compress_sixpack_buffer(input, &stream);
     benchmark::DoNotOptimize(stream.data());
   }
+  report_time_per_mb(state, start, input.size());
   report(state, input.size(), static_cast<int>(state.range(0)));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
 }
