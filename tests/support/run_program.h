@@ -42,8 +42,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory, const ProgramOptions& options);
 
-// Path of the built self-extractor and of the CLI.
+// Path of the built program (tovra-sfx) and of the CLI.
 std::string sfx_program();
 std::string cli_program();
-// The self-extractor's bytes.
+// The program's bytes.
 const std::vector<unsigned char>& sfx_bytes();

@@ -1,6 +1,6 @@
 // The member output's lifecycle in the run's registry: an entry of the user's
 // at its name moved aside while it is written, and what each outcome leaves.
-#include "driver/cleanup.h"
+#include "sfx/cleanup.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "driver/members.h"
+#include "sfx/members.h"
 #include "support/captured_run.h"
 #include "support/dir_state.h"
 #include "support/temp_dir.h"

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "methods/sixpack/best_encoder.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/sixpack/encoder.h"
 #include "methods/sixpack/decoder.h"
 #include "reference/sixpack_reference.h"
-#include "support/console_capture.h"
 #include "unit/sixpack_inputs.h"
 
 namespace {
@@ -35,8 +34,7 @@ Bytes expand(const Bytes& stream, int16_t* status) {
   memory_in_init(&in, stream.data(), stream.size());
   MemoryOutStream out;
   memory_out_init(&out, 64 << 20);
-  ConsoleCapture console;
-  *status = expand_sixpack_stream(console.console(), &in.in, &out.out, &model);
+  *status = expand_sixpack_stream(&in.in, &out.out, &model);
   Bytes bytes(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
   sixpack_model_release(&model);

@@ -1,10 +1,10 @@
-#include "driver/temp_names.h"
+#include "sfx/temp_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/cleanup.h"
+#include "sfx/cleanup.h"
 #include "support/captured_run.h"
 #include "support/temp_dir.h"
 

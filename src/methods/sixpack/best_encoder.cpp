@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "methods/sixpack/best_parse.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/sixpack/encoder.h"
 #include "methods/sixpack/match_tree.h"
 #include "methods/sixpack/slot_tree.h"
 
