@@ -35,6 +35,7 @@ set(TOVRA_SFX_SOURCES
   src/sfx/fatal_stop.cpp
   src/sfx/file_env.cpp
   src/sfx/members.cpp
+  src/sfx/path_search.cpp
   src/sfx/platform.cpp
   src/sfx/reports.cpp
   src/sfx/run.cpp
