@@ -3,10 +3,10 @@
 
 #include <regex>
 
-#include "archive/writer.h"
 #include "harness.h"
 #include "pack_case.h"
 #include "sfx_case.h"
+#include "support/archive_layout.h"
 #include "support/run_program.h"
 #include "text_util.h"
 #include "tree.h"

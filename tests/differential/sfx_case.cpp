@@ -4,9 +4,17 @@
 
 #include <algorithm>
 
+#include "archive/dos_name.h"
 #include "sfx_draft.h"
 
 namespace {
+
+// The name the program writes the member `name` under.
+std::string extracted_as(const std::string& name) {
+  char out[kDosPathSize];
+  extracted_name(name.c_str(), out);
+  return out;
+}
 
 std::string short_name(const std::string& name) {
   return name.size() > 14 ? name.substr(0, 12) + ".." : name;
@@ -49,7 +57,7 @@ void draw_existing(Draft* d, SfxCase* c, const std::vector<DrawnMember>& members
   std::vector<std::string> tags;
   bool outside = false;
   for (const DrawnMember& m : members) {
-    std::string out = extracted_name(m.record.name);
+    std::string out = extracted_as(m.record.name);
     if (out.empty() || out == "." || out == ".." || out.find('/') != std::string::npos ||
         out == c->sfx_name || !rng->percent(50))
       continue;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/writer.h"
+#include "support/archive_layout.h"
 #include "text_util.h"
 #include "tree.h"
 

@@ -8,10 +8,10 @@
 
 #include <fstream>
 
-#include "archive/writer.h"
 #include "compare.h"
 #include "pack_case.h"
 #include "runner.h"
+#include "support/archive_layout.h"
 #include "tree.h"
 
 namespace {

@@ -100,6 +100,43 @@ TEST_F(CliRead, MemoryStaysBoundedWhateverAMemberDecodesTo) {
   EXPECT_EQ(r.out, "ok     big.bin\n1 member tested, 0 failed\n");
 }
 
+// A solid body that decodes to 100,000 empty records from a stream of 100 KB:
+// the JSON listing is written as the records are read, in bounded memory.
+TEST_F(CliRead, JsonListingOfADecompressionBombStaysBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  constexpr uint32_t kRecords = 100000;
+  ArchiveLayout layout = plain_archive({});
+  layout.flags = kFlagSolid;
+  layout.solid_method = kMethodWindow;
+  layout.body = zeros_member("zeros", kRecords * kMemberHeaderSize).stored;
+  std::string sfx = make_sfx(layout);
+  ProgramOptions options;
+  options.address_space_limit = 256L << 20;
+  ProgramResult r = cli({"list", "--json", "-j", "1", sfx}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+  EXPECT_EQ(doc["member_count"], kRecords);
+  EXPECT_EQ(doc["members"].size(), kRecords);
+  // Each empty SIXPACK stream fails its test.
+  ProgramResult tested = cli({"list", "--json", "--test", "-j", "1", sfx}, options);
+  EXPECT_EQ(tested.status, 1) << tested.err;
+  const std::string end =
+      "\"member_count\": 100000,\n  \"cut_short_count\": 0,\n  \"unmatched_patterns\": 0,\n  "
+      "\"damage\": null,\n  \"solid_body_error\": null,\n  \"body_checksum_ok\": true\n}\n";
+  EXPECT_EQ(tested.out.substr(tested.out.size() - std::min(tested.out.size(), end.size())), end);
+}
+
+// An archive without members: an empty array.
+TEST_F(CliRead, JsonListingOfNoMembers) {
+  ProgramResult r = cli({"list", "--json", archive({})});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"members\": [],\n  \"member_count\": 0,"), std::string::npos) << r.out;
+  EXPECT_TRUE(nlohmann::json::parse(r.out)["members"].empty());
+}
+
 // A foreign program in front, longer than the scan start: old self-extracting
 // files from DOS and Windows, and an archive written alone.
 TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "archive/checksum.h"
+#include "common/stream.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
@@ -24,12 +25,14 @@
 #include "tovra/read/pending_file.h"
 #include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
-#include "tovra/shared/fd_out_stream.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/signals.h"
 
 namespace {
+
+// A member's output goes to its pending file in blocks of this size.
+constexpr size_t kWriteBuffer = 1 << 16;
 
 // What a job made of a member: a verified pending file to put in place, a
 // failure, or nothing (the member was not to be decoded).
@@ -62,6 +65,13 @@ Written refused(const MemberEntry& entry, const std::string& shown, const std::s
   return w;
 }
 
+// The output buffer of a thread, made once for all the members it writes.
+uint8_t* thread_write_buffer() {
+  thread_local std::unique_ptr<uint8_t[]> buffer;
+  if (buffer == nullptr) buffer = std::make_unique<uint8_t[]>(kWriteBuffer);
+  return buffer.get();
+}
+
 // Decodes the member into a pending file of the target directory.
 Written write_member(int directory, bool unnamed, const MemberEntry& entry, const std::string& name,
                      InStream* data) {
@@ -75,11 +85,11 @@ Written write_member(int directory, bool unnamed, const MemberEntry& entry, cons
     w.file.reset();
     return w;
   }
-  auto writer = std::make_unique<FdOutStream>();
-  fd_out_init(writer.get(), w.file->fd());
-  w.check = check_member(entry.fields, data, &writer->out);
-  bool written = fd_out_finish(writer.get());
-  int error = writer->write_error;
+  DescriptorOutStream writer;
+  descriptor_out_init(&writer, w.file->fd(), thread_write_buffer(), kWriteBuffer);
+  w.check = check_member(entry.fields, data, &writer.out);
+  bool written = descriptor_out_finish(&writer);
+  int error = writer.error;
   if (!w.file->close_file() && written) written = false, error = errno;
   if (!written) w.write_error = error != 0 ? error : EIO;
   if (!written || !w.check.ok) w.file.reset();  // nothing of it stays
@@ -117,9 +127,9 @@ class Extraction {
   // Opens the target directory and the question; false when the run ends.
   bool prepare();
   MemberJob<Written> plan(const MemberEntry& entry);
-  // The body's verdict, learnt once, before the first member is put in place
-  // (a member without checks of its own depends on it).
-  void learn_body();
+  // The body's verdict, before the first member is put in place (a member
+  // without checks of its own depends on it).
+  void learn_body(bool fails);
   // A member's result in archive order: its line, and its file put in place.
   void process(Written w);
   int summary(const PumpEnd& end);
@@ -141,8 +151,6 @@ class Extraction {
   FILE* out_;
   MemberSelection selection_;
   ArchiveInput input_;
-  std::unique_ptr<BodyCheck> body_;
-  bool body_known_ = false;
   std::unique_ptr<ProgressLine> progress_;
   uint64_t done_ = 0;    // bytes of the body behind the last member taken
   std::string at_work_;  // the last member taken, as the progress line shows it
@@ -284,10 +292,8 @@ bool Extraction::prepare() {
   return true;
 }
 
-void Extraction::learn_body() {
-  if (body_known_) return;
-  body_known_ = true;
-  body_failed_ = body_->fails();
+void Extraction::learn_body(bool fails) {
+  body_failed_ = fails;
   if (body_failed_)
     cli_error("extract", input_.name +
                              ": the body checksum does not match; members that cannot be "
@@ -325,7 +331,6 @@ MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
 
 void Extraction::process(Written w) {
   progress_->clear();
-  learn_body();
   if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
     discard(&w);
     w = refused(w.entry, display_text(w.name), kUnverifiable);
@@ -342,7 +347,6 @@ void Extraction::process(Written w) {
 
 int Extraction::summary(const PumpEnd& end) {
   progress_->clear();
-  learn_body();
   if (!end.damage.empty()) {
     cli_error("extract", input_.name + ": " + end.damage);
     failed_ = true;
@@ -366,20 +370,29 @@ int Extraction::summary(const PumpEnd& end) {
 int Extraction::run() {
   if (int code = open_archive_input("extract", options_.file, &input_)) return code;
   if (!prepare()) return kExitFailed;
-  body_ = std::make_unique<BodyCheck>(input_);
-  // On standard output nothing can be taken back: the verdict comes first.
-  if (options_.to_stdout) learn_body();
   progress_ = std::make_unique<ProgressLine>(options_.quiet || options_.to_stdout,
                                              static_cast<uint64_t>(input_.body_size()));
-  MemberPump<Written> pump(input_, options_.jobs, !options_.to_stdout);
+  // On standard output nothing can be taken back: the verdict comes first.
+  MemberPump<Written> pump(
+      input_, options_.jobs, !options_.to_stdout,
+      options_.to_stdout ? BodyVerdict::kBeforeMembers : BodyVerdict::kBeforeResults);
   PumpHooks<Written> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
   hooks.done = [this](Written w) { process(std::move(w)); };
-  hooks.waiting = [this] { progress_->set(done_, at_work_); };
+  hooks.body = [this](bool fails) {
+    progress_->clear();
+    learn_body(fails);
+  };
+  hooks.waiting = [this](const MemberEntry& latest) {
+    if (!progress_->enabled()) return;
+    std::string name = output_file_name(latest.dos_name, options_.names, options_.lowercase);
+    progress_->set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
+                   display_text(name));
+  };
   hooks.write_failed = [](const Written& w) { return w.write_error != 0; };
   hooks.stop = [this] { return stopped_; };
   pump.run(hooks);
-  return summary(pump.finish());
+  return summary(pump.end());
 }
 
 }  // namespace
