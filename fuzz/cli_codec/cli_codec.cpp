@@ -2,18 +2,20 @@
 // CLI's own command line.
 //
 // The first byte steers: bit 0 encode (else decode), bits 1-4 the method
-// (one without a decoder or an encoder among them), bit 5 the method by
-// number (else by name), bits 6-7 what stands at the destination: nothing, a
-// file of the user's, a link to one, or the source itself. The rest is the
-// source.
+// (one without a decoder or an encoder among them; for encode bits 1-2, and
+// bit 3 --best), bit 5 the method by number (else by name), bits 6-7 what
+// stands at the destination: nothing, a file of the user's, a link to one, or
+// the source itself. The rest is the source.
 //
 // decode ends with 0 exactly when the method's core decodes the source in
 // memory, and its destination then is a regular file holding that output;
 // with 1 it leaves what stood there as it was. encode always succeeds, with
-// the in-memory encoder's stream, which decode turns back into the source. A
+// the in-memory encoder's stream (the searching one with --best), which
+// decode turns back into the source. A
 // link at the destination is replaced, and the file it names never touched; a
 // destination that is the source is refused with 1 and the source kept; an
-// unknown method is a usage error (3) that writes nothing. No temporary is
+// unknown method, or --best beside a method without a searching encoder, is
+// a usage error (3) that writes nothing. No temporary is
 // left beside the destination. Sources whose output passes kOutputCap are
 // passed over, as are window and history streams that announce more than
 // kMaxCount bytes, so that a few bytes cannot make the target slow.
@@ -28,7 +30,8 @@
 #include "cli_support.h"
 #include "common/console.h"
 #include "common/stream.h"
-#include "methods/encoders.h"
+#include "methods/best_encoders.h"
+#include "methods/encoder_input.h"
 #include "methods/method_table.h"
 
 const char kFuzzTarget[] = "cli_codec";
@@ -112,7 +115,8 @@ Decoded decode_in_memory(int16_t method, const std::string& stream) {
   MemoryOutStream out;
   memory_out_init(&out, kOutputCap);
   Decoded d;
-  d.status = decode_stream(&silent, method, &in.in, static_cast<int64_t>(stream.size()), &out.out);
+  d.status =
+      decode_stream(&silent, method, &in.in, static_cast<int64_t>(stream.size()), &out.out).status;
   d.bytes.assign(reinterpret_cast<const char*>(out.data), memory_out_size(&out));
   d.capped = out.dropped > 0 || memory_out_size(&out) == kOutputCap;
   memory_out_release(&out);
@@ -194,10 +198,12 @@ std::vector<std::string> present_names(Destination at, bool delivered) {
   return names;
 }
 
-int codec(const char* command, const MethodChoice& m, bool by_number, const std::string& from,
-          const std::string& to) {
-  return run_command_line(add_codec_commands,
-                          {command, "--", by_number ? m.number : m.name, from, to});
+int codec(const char* command, const MethodChoice& m, bool by_number, bool best,
+          const std::string& from, const std::string& to) {
+  std::vector<std::string> args{command};
+  if (best) args.push_back("--best");
+  args.insert(args.end(), {"--", by_number ? m.number : m.name, from, to});
+  return run_command_line(add_codec_commands, args);
 }
 
 void run_decode(const MethodChoice& m, bool by_number, Destination at, const std::string& stream) {
@@ -206,7 +212,7 @@ void run_decode(const MethodChoice& m, bool by_number, Destination at, const std
   Decoded expected = decode_in_memory(m.method, stream);
   if (expected.capped) return;
   const std::string to = prepare(at);
-  const int code = codec("decode", m, by_number, source, to);
+  const int code = codec("decode", m, by_number, false, source, to);
   if (m.method == kMethodStored) {
     require(code == 3, "decode: a method without a decoder is no usage error");
   } else if (at == Destination::kSource) {
@@ -223,13 +229,14 @@ void run_decode(const MethodChoice& m, bool by_number, Destination at, const std
   require_only(present_names(at, code == 0));
 }
 
-void run_encode(const MethodChoice& m, bool by_number, Destination at, const std::string& input) {
+void run_encode(const MethodChoice& m, bool by_number, bool best, Destination at,
+                const std::string& input) {
   // encode does not refuse a destination that is its source yet (it
   // replaces the file with its own stream): left out until it does.
   if (at == Destination::kSource) return;
   const std::string to = prepare(at);
-  const int code = codec("encode", m, by_number, source, to);
-  if (m.method == kMethodStored) {
+  const int code = codec("encode", m, by_number, best, source, to);
+  if (m.method == kMethodStored || (best && find_best_encoder(m.method) == nullptr)) {
     require(code == 3, "encode: a method without an encoder is no usage error");
   } else {
     require(code == 0, "encode failed");
@@ -240,11 +247,12 @@ void run_encode(const MethodChoice& m, bool by_number, Destination at, const std
     return;
   }
   std::vector<uint8_t> stream;
-  require(encode_buffer(m.method, std::vector<uint8_t>(input.begin(), input.end()), &stream),
+  require(encode_vector(choose_encoder(m.method, best),
+                        std::vector<uint8_t>(input.begin(), input.end()), &stream),
           "the in-memory encoder failed");
   require_delivered(std::string(stream.begin(), stream.end()));
   require_only(present_names(at, true));
-  require(codec("decode", m, by_number, destination, back) == 0,
+  require(codec("decode", m, by_number, false, destination, back) == 0,
           "the encoded stream does not decode");
   std::string decoded;
   require(read_file(back, &decoded) && decoded == input, "encode then decode gives other bytes");
@@ -263,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool by_number = (steer & 0x20) != 0;
   const auto at = static_cast<Destination>(steer >> 6);
   if (encode)
-    run_encode(kEncoders[choice % (sizeof kEncoders / sizeof *kEncoders)], by_number, at, payload);
+    run_encode(kEncoders[choice & 3], by_number, (choice & 4) != 0, at, payload);
   else
     run_decode(kDecoders[choice % (sizeof kDecoders / sizeof *kDecoders)], by_number, at, payload);
   clear_scratch();

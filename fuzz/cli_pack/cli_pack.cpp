@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,7 +295,7 @@ bool plain_and_distinct(const Expected& e) {
 
 struct Options {
   bool recursive = false, follow = false, dos_names = false, cp437 = false, archive_only = false,
-       quiet = false;
+       quiet = false, best = false;
   int comment_mode = 0;  // 0 none, 1 --comment, 2 with --comment-raw, 3 --comment-file
   std::string comment;
   const char* method = nullptr;  // nullptr: pack's default
@@ -317,6 +318,7 @@ Options read_options(Steering* in) {
   o.method = kMethods[(method & 7) % 6];
   o.solid = kSolid[method >> 3 & 3];
   o.jobs = (method & 0x20) != 0 ? "2" : "1";
+  o.best = (method & 0x40) != 0;
   if (o.comment_mode != 0) o.comment = in->bytes(in->byte() % (kMaxComment + 1));
   if (o.comment_mode != 3)
     o.comment.erase(std::remove(o.comment.begin(), o.comment.end(), '\0'), o.comment.end());
@@ -331,6 +333,7 @@ std::vector<std::string> command_line(const Options& o, const std::vector<std::s
   if (o.cp437) args.push_back("--names=cp437");
   if (o.archive_only) args.push_back("--archive-only");
   if (o.quiet) args.push_back("-q");
+  if (o.best) args.push_back("--best");
   if (o.method != nullptr) args.push_back(std::string("--method=") + o.method);
   if (o.solid != nullptr) args.push_back(std::string("--solid=") + o.solid);
   // "--comment=" with nothing after it takes the next argument as the comment.
@@ -427,6 +430,21 @@ void check_extracted(const Expected& e) {
   }
 }
 
+// --best beside a method named that has no searching encoder (only method 0
+// has one).
+bool without_search(const Options& o) {
+  auto searchless = [](const char* m) {
+    return m != nullptr && strcmp(m, "sixpack") != 0 && strcmp(m, "auto") != 0;
+  };
+  return o.best && (searchless(o.method) || searchless(o.solid));
+}
+
+int clear_scratch() {
+  for (const std::string& name : names_in(scratch))
+    if (name != "tmp") remove_tree(scratch + "/" + name);
+  return 0;
+}
+
 std::vector<std::string> pick_inputs(Steering* in, const Tree& t) {
   const uint8_t how = in->byte();
   switch (how & 3) {
@@ -471,11 +489,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   snapshot(tree, &before);
 
   const int code = run_pack(command_line(options, inputs));
-  require(code == 0 || code == 1, "pack: exit code");
   Snapshot after;
   snapshot(tree, &after);
   require(before == after, "pack changed the tree it packed");
   require(names_in(temporary_dir).empty(), "pack left a temporary file");
+  if (without_search(options)) {
+    require(code == 3 && names_in(out_dir).empty(),
+            "--best beside a method without a searching encoder is no usage error");
+    return clear_scratch();
+  }
+  require(code == 0 || code == 1, "pack: exit code");
   const bool must_refuse = expected.refused || expected.files.empty();
   if (must_refuse) require(code == 1, "pack wrote a file where it must refuse");
   if (!must_refuse && (options.dos_names || plain_and_distinct(expected)))
@@ -488,7 +511,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_archive(options, expected);
     check_extracted(expected);
   }
-  for (const std::string& name : names_in(scratch))
-    if (name != "tmp") remove_tree(scratch + "/" + name);
-  return 0;
+  return clear_scratch();
 }
