@@ -392,9 +392,11 @@ void check_archive(const Options& o, const Expected& e) {
   } else if (o.comment_mode == 2) {
     require(comment == hex_bytes(o.comment), "pack did not store the comment byte for byte");
   } else {
-    // A line end may be added, nothing else.
+    // A comment that does not end in a line end gets one: a line feed, or a
+    // carriage return and a line feed.
     std::string given = hex_bytes(o.comment);
-    require(comment.compare(0, given.size(), given) == 0 && comment.size() - given.size() <= 4,
+    bool ended = o.comment.empty() || o.comment.back() == '\n';
+    require(ended ? comment == given : comment == given + "0a" || comment == given + "0d0a",
             "pack stored another comment");
   }
 }
