@@ -140,7 +140,8 @@ Tree make_tree(Steering* in, size_t* budget) {
   const size_t count = in->byte() % (kMaxEntries + 1);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t kind = in->byte();
-    const std::string& parent = directories[(kind >> 2 & 0x0f) % directories.size()];
+    // A copy: a directory made below is added to `directories`.
+    const std::string parent = directories[(kind >> 2 & 0x0f) % directories.size()];
     std::string name = (kind & 0x40) != 0 ? plain_name(in) : raw_name(in, i);
     std::string path = parent + "/" + name;
     bool made = false;
