@@ -14,7 +14,7 @@ and unique in DOS 8.3 form (eight-byte base, extension of at most three bytes), 
 self-extractor writes them. Real files are taken whole, in the byte order of their paths under
 each source, while they fit in the cap (symbolic links are not followed; headers holding a zero
 byte are passed over as not text). Where no header is found, the headers are generated text
-(another seed); where big's source holds nothing, big is pseudo-random bytes, as before. The first
+(another seed); where big's source holds nothing, big is pseudo-random bytes. The first
 line on standard output says where the bytes came from.
 """
 import argparse
