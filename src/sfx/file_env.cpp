@@ -113,6 +113,7 @@ void run_context_init(RunContext* run, const Console& console) {
   reset_options(run);
   run->destination.fd = -1;
   run->member_temp.fd = -1;
+  run->cleanup.created_output = -1;
   run->file_env = FileEnv{&run->console,         env_open_source,
                           env_close_source,      env_open_destination,
                           env_close_destination, env_scratch,

@@ -43,6 +43,9 @@ struct CleanupRegistry {
   // once this run has created it.
   CleanupEntry output;
   volatile bool output_written;
+  // The output created ahead of its member's line, not yet opened by the
+  // member's writer (-1: none).
+  int created_output;
   // The entry that stood at the output's name, moved to a hidden name while
   // the output is written: deleted when the member succeeds, put back when
   // it fails in any way.

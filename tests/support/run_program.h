@@ -24,6 +24,7 @@ struct ProgramOptions {
   std::vector<std::string> environment;  // NAME=value, added to the tests' own
   std::vector<int> closed;               // descriptors (0 to 2) closed before it starts
   bool discard_output = false;           // standard output to the null device
+  std::string output_file;               // standard output to this file (say /dev/full)
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1: none
   long long address_space_limit = -1;    // RLIMIT_AS in bytes, -1: none
   // Sent once standard output and standard error together hold this text (at

@@ -16,6 +16,7 @@
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/read/selection.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
@@ -129,6 +130,7 @@ class Listing {
 
   const ListOptions& options_;
   FILE* out_;
+  CheckedOutput output_{out_};
   const ArchiveInput& input_;
   MemberSelection selection_;
   bool table_;
@@ -248,8 +250,10 @@ int Listing::run() {
   PumpHooks<ListedMember> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
   hooks.done = [this](ListedMember l) { show(l); };
+  // Once standard output fails, nothing more is read for it.
+  hooks.stop = [this] { return output_.failed(); };
   pump.run(hooks);
-  return summary(pump.end());
+  return output_.finish("list", summary(pump.end()));
 }
 
 }  // namespace

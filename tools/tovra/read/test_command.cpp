@@ -10,6 +10,7 @@
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/read/selection.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
@@ -50,6 +51,7 @@ class Testing {
 
   const TestOptions& options_;
   FILE* out_;
+  CheckedOutput output_{out_};
   const ArchiveInput& input_;
   ProgressLine progress_;
   MemberSelection selection_;
@@ -118,8 +120,10 @@ int Testing::run() {
     progress_.set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
                   shown_name(latest));
   };
+  // Once standard output fails, nothing more is decoded for it.
+  hooks.stop = [this] { return output_.failed(); };
   pump.run(hooks);
-  return summary(pump.end());
+  return output_.finish("test", summary(pump.end()));
 }
 
 }  // namespace
