@@ -9,6 +9,7 @@
 struct BitReader;
 struct Console;
 struct SixpackBitReader;
+struct SixpackDecodeTree;
 struct SixpackModel;
 
 // A reader of a whole file, in blocks of its own, not a character at a time.
@@ -32,7 +33,7 @@ void adapt_model(SixpackModel* model, int symbol);
 
 // One symbol from the reader, as decode_symbol with sixpack_get_bit would
 // give it, with the same adaptation; test sixpack_reader_overrun afterwards.
-int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader);
+int sixpack_decode_symbol(SixpackDecodeTree* tree, SixpackBitReader* reader);
 
 // The compressor file to file. 1 when a file cannot be opened (reported) or
 // memory runs out; the destination then may exist, empty.

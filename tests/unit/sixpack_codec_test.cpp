@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,11 +38,11 @@ struct Expanded {
   Bytes bytes;
 };
 
-Expanded expand(const Bytes& stream, SixpackModel* model = nullptr) {
-  SixpackModel own;
-  if (model == nullptr) {
-    EXPECT_TRUE(sixpack_model_allocate(&own));
-    model = &own;
+Expanded expand(const Bytes& stream, SixpackDecodeTree* tree = nullptr) {
+  std::unique_ptr<SixpackDecodeTree> own;
+  if (tree == nullptr) {
+    own.reset(new SixpackDecodeTree);
+    tree = own.get();
   }
   MemoryInStream in;
   memory_in_init(&in, stream.data(), stream.size());
@@ -49,10 +50,9 @@ Expanded expand(const Bytes& stream, SixpackModel* model = nullptr) {
   memory_out_init(&out, 64 << 20);
   Expanded result;
   ConsoleCapture console;
-  result.status = expand_sixpack_stream(console.console(), &in.in, &out.out, model);
+  result.status = expand_sixpack_stream(console.console(), &in.in, &out.out, tree);
   result.bytes.assign(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
-  if (model == &own) sixpack_model_release(&own);
   return result;
 }
 
@@ -361,11 +361,9 @@ TEST(SixpackDecoder, BytesAfterTheEndSymbolAreIgnored) {
 TEST(SixpackDecoder, SecondRunStartsAfresh) {
   Bytes input = text(30000);
   Bytes stream = compress(input);
-  SixpackModel model;
-  ASSERT_TRUE(sixpack_model_allocate(&model));
-  Expanded first = expand(stream, &model);
-  Expanded second = expand(stream, &model);
-  sixpack_model_release(&model);
+  SixpackDecodeTree tree;
+  Expanded first = expand(stream, &tree);
+  Expanded second = expand(stream, &tree);
   EXPECT_TRUE(first.bytes == input);
   EXPECT_TRUE(second.bytes == input);
 }

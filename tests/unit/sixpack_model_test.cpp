@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "methods/sixpack/decode_tree.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/model.h"
 #include "methods/sixpack/slot_tree.h"
@@ -65,6 +66,30 @@ struct Model {
       memcmp(a.left_child + 1, b.left_child + 1, 628 * sizeof(int16_t)) != 0 ||
       memcmp(a.right_child + 1, b.right_child + 1, 628 * sizeof(int16_t)) != 0)
     return ::testing::AssertionFailure() << "trees differ";
+  return ::testing::AssertionSuccess();
+}
+
+// The decoder's table follows its tree: for every eight bits, the slots that
+// the walk from the root passes through and where it ends; the spare slot's
+// neighbour still weighs nothing.
+::testing::AssertionResult table_follows_tree(const SixpackDecodeTree& t) {
+  if (t.weight[kSixpackPastLeafSlot + 1] != 0)
+    return ::testing::AssertionFailure() << "the spare sibling gained weight";
+  for (int p = 0; p < kSixpackTableEntries; ++p) {
+    int n = kSixpackRoot, depth = 0;
+    for (; depth < kSixpackTableLevels && n <= kSixpackLastInner; ++depth) {
+      int slot = 2 * n + ((p >> (kSixpackTableLevels - 1 - depth)) & 1);
+      if (t.path[p][depth] != slot)
+        return ::testing::AssertionFailure() << "bits " << p << ", level " << depth + 1;
+      n = t.node[slot];
+    }
+    for (int k = depth; k < kSixpackTableLevels; ++k)
+      if (t.path[p][k] != kSixpackPastLeafSlot)
+        return ::testing::AssertionFailure() << "bits " << p << ", below the leaf";
+    int end = (n << kSixpackEndNodeShift) | depth;
+    if (n <= kSixpackLastInner || depth == 1) end |= kSixpackEndSlow;
+    if (t.end[p] != end) return ::testing::AssertionFailure() << "bits " << p << ", end";
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -249,7 +274,9 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
     }
   }
 
-  Model encoder, fast, plain;
+  Model encoder, plain, fast_exported;
+  SixpackDecodeTree fast;
+  decode_tree_init(&fast);
   sixpack_reference::Model reference;  // tells which paths the run took
   reference.init();
   int deepest = 0;
@@ -264,7 +291,7 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
     reference.adapt(symbols[i]);
     encode_symbol(
         &encoder.m, [](uint32_t, int) {}, symbols[i]);
-    ASSERT_EQ(sixpack_decode_symbol(&fast.m, &fast_reader), symbols[i]) << i;
+    ASSERT_EQ(sixpack_decode_symbol(&fast, &fast_reader), symbols[i]) << i;
     ASSERT_EQ(decode_symbol(&plain.m, [&plain_reader] { return sixpack_get_bit(&plain_reader); }),
               symbols[i])
         << i;
@@ -273,26 +300,15 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
       ASSERT_EQ(sixpack_get_bits(&fast_reader, bits), extra[i]) << i;
       ASSERT_EQ(sixpack_get_bits(&plain_reader, bits), extra[i]) << i;
     }
-    ASSERT_TRUE(same_tree(encoder.m, fast.m)) << "fast walk, after symbol " << i;
+    decode_tree_export(&fast, &fast_exported.m);
+    ASSERT_TRUE(same_tree(encoder.m, fast_exported.m)) << "decoder's tree, after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(fast)) << "after symbol " << i;
     ASSERT_TRUE(same_tree(encoder.m, plain.m)) << "bitwise walk, after symbol " << i;
   }
   EXPECT_FALSE(sixpack_reader_overrun(&fast_reader));
   EXPECT_FALSE(sixpack_reader_overrun(&plain_reader));
   EXPECT_GT(reference.halvings, 0);
   EXPECT_GT(deepest, 12);  // codes longer than the decoder's branch-free walk
-
-  // The decoder's two-step entries still follow the child links.
-  for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) {
-    auto child = [&](int node, int bit) {
-      return node > kSixpackLastInner ? node : (bit ? fast.m.right_child : fast.m.left_child)[node];
-    };
-    for (int b = 0; b < 2; ++b)
-      for (int c = 0; c < 2; ++c) {
-        uint32_t entry = fast.m.two_steps[4 * n + 2 * b + c];
-        ASSERT_EQ(static_cast<int>(entry >> 16), child(n, b)) << n;
-        ASSERT_EQ(static_cast<int>(entry & 0xFFFF), child(child(n, b), c)) << n;
-      }
-  }
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
   for (int i = 16; i < length; i += 8) copy_word(to + i, from + i);
 }
 
+constexpr int16_t kRangeBase[kSixpackRanges] = {sixpack_range_base(0), sixpack_range_base(1),
+                                                sixpack_range_base(2), sixpack_range_base(3),
+                                                sixpack_range_base(4), sixpack_range_base(5)};
+
 // 65536 / 62 rounded up: the copy code's range by a multiplication.
 constexpr int kRangeReciprocal = 1058;
 constexpr bool range_by_reciprocal_is_exact() {
@@ -43,124 +47,78 @@ constexpr bool range_by_reciprocal_is_exact() {
 }
 static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
 
-// Levels walked without a branch: codes up to this length (nearly all of
-// them in text) cost no mispredicted loop exit.
-constexpr int kFreeLevels = 8;
-
-// decode_symbol with the reader, two levels per step through the two-step
-// entries, and the adaptation without a loop when no exchange can happen.
-__attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model,
-                                                             SixpackBitReader* reader) {
-  int16_t nodes[kSixpackMaxDepth + 1];
-  int16_t siblings[kSixpackMaxDepth + 1];
-  int16_t prefix[kFreeLevels + 1];  // sibling weights from the root down
-  // Zero below the leaf; element 0, the root's "uncle", is never beaten.
-  int16_t sibling_weight[kFreeLevels + 1];
-  const uint32_t* steps = model->two_steps;
-  int16_t* weight = model->weight;
-
-  if (reader->in_bits_left < kFreeLevels) sixpack_reader_top_up(reader);
-  const uint64_t bits = reader->in_bits;
-  int n = kSixpackRoot;
-  int depth = 0;
-  int sum = 0;
-  nodes[0] = static_cast<int16_t>(n);
-  prefix[0] = 0;
-  sibling_weight[0] = INT16_MAX;
-#pragma GCC unroll 4
-  for (int k = 1; k < kFreeLevels; k += 2) {
-    int two = static_cast<int>(bits >> (63 - k)) & 3;
-    const uint32_t* entry = steps + 4 * n;
-    uint32_t here = entry[two];
-    int child = static_cast<int>(here >> 16);
-    int grandchild = static_cast<int>(here & 0xFFFF);
-    // Past the leaf the nodes repeat it and count nothing. The weights are
-    // loaded either way and masked: a branch on where the leaf lies would
-    // be mispredicted on most symbols.
-    int inner1 = n <= kSixpackLastInner;
-    int inner2 = child <= kSixpackLastInner;
-    int w1 = weight[entry[two ^ 2] >> 16] & -inner1;
-    int w2 = weight[entry[two ^ 1] & 0xFFFF] & -inner2;
-    depth += inner1 + inner2;
-    nodes[k] = static_cast<int16_t>(child);
-    siblings[k] = static_cast<int16_t>(entry[two ^ 2] >> 16);
-    sibling_weight[k] = static_cast<int16_t>(w1);
-    sum += w1;
-    prefix[k] = static_cast<int16_t>(sum);
-    nodes[k + 1] = static_cast<int16_t>(grandchild);
-    siblings[k + 1] = static_cast<int16_t>(entry[two ^ 1] & 0xFFFF);
-    sibling_weight[k + 1] = static_cast<int16_t>(w2);
-    sum += w2;
-    prefix[k + 1] = static_cast<int16_t>(sum);
-    n = grandchild;
-  }
+// A code deeper than the table, or a leaf under the root: the rest of the
+// walk one bit at a time, then the adaptation step by step.
+__attribute__((noinline)) int decode_symbol_slow(SixpackDecodeTree* tree, SixpackBitReader* reader,
+                                                 unsigned prefix) {
+  uint16_t slots[kSixpackMaxDepth];
+  const unsigned end = tree->end[prefix];
+  int depth = static_cast<int>(end & kSixpackEndDepthMask);
+  int n = static_cast<int>((end & ~kSixpackEndSlow) >> kSixpackEndNodeShift);
+  memcpy(slots, tree->path[prefix], sizeof(uint16_t) * static_cast<size_t>(depth));
   reader->in_bits <<= depth;
   reader->in_bits_left -= depth;
-  // Longer codes: two levels per step, with a branch.
   while (n <= kSixpackLastInner) {
-    if (reader->in_bits_left < 2) sixpack_reader_top_up(reader);
-    int two = static_cast<int>(reader->in_bits >> 62);
-    const uint32_t* entry = steps + 4 * n;
-    int child = static_cast<int>(entry[two] >> 16);
-    int sibling = static_cast<int>(entry[two ^ 2] >> 16);
-    nodes[depth + 1] = static_cast<int16_t>(child);
-    siblings[depth + 1] = static_cast<int16_t>(sibling);
-    sum += weight[sibling];
-    if (child > kSixpackLastInner) {
-      reader->in_bits <<= 1;
-      reader->in_bits_left -= 1;
-      depth += 1;
-      n = child;
-      break;
-    }
-    n = static_cast<int>(entry[two] & 0xFFFF);
-    sibling = static_cast<int>(entry[two ^ 1] & 0xFFFF);
-    nodes[depth + 2] = static_cast<int16_t>(n);
-    siblings[depth + 2] = static_cast<int16_t>(sibling);
-    sum += weight[sibling];
-    reader->in_bits <<= 2;
-    reader->in_bits_left -= 2;
-    depth += 2;
+    int slot = 2 * n + sixpack_get_bits(reader, 1);
+    slots[depth++] = static_cast<uint16_t>(slot);
+    n = tree->node[slot];
   }
-
-  // With the sibling weights known, the upward pass has a closed form: a node's
-  // new weight is the root's minus the siblings above it. When no node beats
-  // its uncle and no halving is due, that is the whole adaptation.
-  int16_t root = static_cast<int16_t>(weight[n] + 1 + sum);
-  if (depth >= 2 && depth <= kFreeLevels && root != kSixpackHalvingWeight) {
-#if defined(__SSE2__)
-    // Lane j for the node at level j + 1 against its uncle, all at once.
-    __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + 1));
-    __m128i uncles = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sibling_weight));
-    __m128i beat = _mm_cmpgt_epi16(_mm_sub_epi16(_mm_set1_epi16(root), above), uncles);
-    // Two mask bits a lane; the lanes below the leaf do not count.
-    bool exchange =
-        (static_cast<unsigned>(_mm_movemask_epi8(beat)) & ((1u << (2 * depth)) - 1)) != 0;
-#else
-    // Bit k for a node at level k that would beat its uncle; the levels below
-    // the leaf are masked off afterwards, not skipped by a branch on depth.
-    unsigned beats = 0;
-    for (int k = 2; k <= kFreeLevels; ++k)
-      beats |= static_cast<unsigned>(static_cast<int16_t>(root - prefix[k]) > sibling_weight[k - 1])
-               << k;
-    bool exchange = (beats & ((2u << depth) - 1)) != 0;
-#endif
-    if (!exchange) {
-      // Levels below the leaf repeat it with its own new weight.
-      for (int k = 0; k <= kFreeLevels; ++k)
-        weight[nodes[k]] = static_cast<int16_t>(root - prefix[k]);
-      return n - kSixpackFirstLeaf;
-    }
-  }
-  SixpackPath path = {nodes, siblings, depth, sum};
-  adapt_along_path(model, path);
+  decode_tree_adapt(tree, slots, depth, prefix);
   return n - kSixpackFirstLeaf;
+}
+
+// decode_symbol with the reader: the first eight levels of the path from the
+// table, and, when the leaf lies within them, the adaptation in closed form.
+__attribute__((always_inline)) inline int decode_symbol_fast(SixpackDecodeTree* tree,
+                                                             SixpackBitReader* reader) {
+  if (reader->in_bits_left < kSixpackTableLevels) sixpack_reader_top_up(reader);
+  const unsigned prefix = static_cast<unsigned>(reader->in_bits >> (64 - kSixpackTableLevels));
+  const unsigned end = tree->end[prefix];
+  if (end & kSixpackEndSlow) return decode_symbol_slow(tree, reader, prefix);
+  const int depth = static_cast<int>(end & kSixpackEndDepthMask);
+  const int leaf = static_cast<int>(end >> kSixpackEndNodeShift);
+  const uint16_t* path = tree->path[prefix];
+  int16_t* weight = tree->weight;
+
+  // The upward pass in closed form: a node's new weight is the root's less
+  // the sibling weights from the root down to it. Below the leaf the slots
+  // are the spare one, whose sibling weighs 0.
+  int16_t sibling[kSixpackTableLevels];
+  int16_t above[kSixpackTableLevels];
+  int sum = 0;
+  for (int k = 0; k < kSixpackTableLevels; ++k) {
+    sibling[k] = weight[path[k] ^ 1];
+    sum += sibling[k];
+    above[k] = static_cast<int16_t>(sum);
+  }
+  const int16_t root = static_cast<int16_t>(weight[path[depth - 1]] + 1 + sum);
+  if (root == kSixpackHalvingWeight) {
+    reader->in_bits <<= depth;
+    reader->in_bits_left -= depth;
+    uint16_t slots[kSixpackTableLevels];
+    memcpy(slots, path, sizeof slots);
+    decode_tree_adapt(tree, slots, depth, prefix);
+    return leaf - kSixpackFirstLeaf;
+  }
+  // Bit k for a node at level k + 1 that beats its uncle; levels below the
+  // leaf are masked off afterwards rather than cut short by a branch.
+  unsigned beats = 0;
+  for (int k = 1; k < kSixpackTableLevels; ++k)
+    beats |= static_cast<unsigned>(static_cast<int16_t>(root - above[k]) > sibling[k - 1]) << k;
+  beats &= (1u << depth) - 1;
+  for (int k = 0; k < kSixpackTableLevels; ++k)
+    weight[path[k]] = static_cast<int16_t>(root - above[k]);
+  weight[kSixpackRootSlot] = root;
+  reader->in_bits <<= depth;
+  reader->in_bits_left -= depth;
+  if (beats != 0) decode_tree_exchange(tree, path, 31 - __builtin_clz(beats), prefix);
+  return leaf - kSixpackFirstLeaf;
 }
 
 }  // namespace
 
-int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader) {
-  return decode_symbol_fast(model, reader);
+int sixpack_decode_symbol(SixpackDecodeTree* tree, SixpackBitReader* reader) {
+  return decode_symbol_fast(tree, reader);
 }
 
 void sixpack_reader_init(SixpackBitReader* reader, InStream* in) {
@@ -194,14 +152,14 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
 }
 
 int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
-                              SixpackModel* model) {
-  init_sixpack_model(model);
-  return expand_sixpack_with_ring(console, in, out, model, nullptr);
+                              SixpackDecodeTree* tree) {
+  decode_tree_init(tree);
+  return expand_sixpack_with_ring(console, in, out, tree, nullptr);
 }
 
 int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
-                                 SixpackModel* model, uint8_t* kept_ring) {
-  const int ring_size = model->ring_size;
+                                 SixpackDecodeTree* tree, uint8_t* kept_ring) {
+  const int ring_size = kSixpackRingSize;
   uint8_t* ring = kept_ring;
   if (ring == nullptr) {
     ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kSixpackOutputRoom, 1));
@@ -221,7 +179,7 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
   uint8_t* unsent = pos;            // first byte not yet handed to `out`
   int16_t status = kSixpackComplete;
   for (;;) {
-    int symbol = decode_symbol_fast(model, &reader);
+    int symbol = decode_symbol_fast(tree, &reader);
     if (sixpack_reader_overrun(&reader)) {
       status = kSixpackCutShort;
       break;
@@ -241,7 +199,7 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
         break;
       }
       // At most ring_size back, which the history in front of the output covers.
-      int back = value + length + model->range_base[range];
+      int back = value + length + kRangeBase[range];
       copy_words(pos, pos - back, length);
       pos += length;
     }
@@ -260,7 +218,7 @@ namespace {
 
 constexpr const char kCutShort[] = " UNEXPECTED END OF FILE\n";
 // Any value but 0, which a scratch slot holds the first time.
-constexpr uint32_t kInitialModelMark = 0x6D6F646C;
+constexpr uint32_t kInitialTreeMark = 0x74726565;
 
 int16_t decode_status(const Console* console, int16_t expanded) {
   if (expanded != kSixpackCutShort) return expanded;
@@ -271,35 +229,41 @@ int16_t decode_status(const Console* console, int16_t expanded) {
 }  // namespace
 
 int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
-  SixpackModel model;
-  if (!sixpack_model_allocate(&model)) {
+  SixpackDecodeTree* tree = static_cast<SixpackDecodeTree*>(malloc(sizeof(SixpackDecodeTree)));
+  if (tree == nullptr) {
     report_out_of_memory(console);
     return kDecodeFailed;
   }
-  int16_t expanded = expand_sixpack_stream(console, in, out, &model);
-  sixpack_model_release(&model);
+  int16_t expanded = expand_sixpack_stream(console, in, out, tree);
+  free(tree);
   return decode_status(console, expanded);
 }
 
+namespace {
+
+// The run's kept trees: the one decoded with, and the initial tree, set up by
+// the first call and copied by every call, with the mark that it is set up.
+struct KeptTrees {
+  SixpackDecodeTree tree;
+  SixpackDecodeTree initial;
+  uint32_t mark;
+};
+
+}  // namespace
+
 int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
-  // Kept: the model decoded with, the initial model (set up by the first
-  // call, copied by every call), and the mark that it is set up.
-  const size_t bytes = sixpack_model_bytes(true);
-  uint8_t* kept_model = static_cast<uint8_t*>(
-      env->scratch(env->owner, kScratchSixpackModel, 2 * bytes + sizeof(uint32_t)));
-  SixpackModel model;
-  if (kept_model != nullptr) {
-    SixpackModel initial;
-    sixpack_model_place(&model, kept_model, true);
-    sixpack_model_place(&initial, kept_model + bytes, true);
-    uint32_t* mark = reinterpret_cast<uint32_t*>(kept_model + 2 * bytes);
-    if (*mark != kInitialModelMark) {
-      init_sixpack_model(&initial);
-      *mark = kInitialModelMark;
+  KeptTrees* kept =
+      static_cast<KeptTrees*>(env->scratch(env->owner, kScratchSixpackModel, sizeof(KeptTrees)));
+  SixpackDecodeTree* tree;
+  if (kept != nullptr) {
+    if (kept->mark != kInitialTreeMark) {
+      decode_tree_init(&kept->initial);
+      kept->mark = kInitialTreeMark;
     }
-    copy_initial_sixpack_model(&model, &initial);
-  } else if (sixpack_model_allocate(&model)) {
-    init_sixpack_model(&model);
+    tree = &kept->tree;
+    memcpy(tree, &kept->initial, sizeof *tree);
+  } else if ((tree = static_cast<SixpackDecodeTree*>(malloc(sizeof *tree))) != nullptr) {
+    decode_tree_init(tree);
   } else {
     report_out_of_memory(env->console);
     return kDecodeFailed;
@@ -312,12 +276,12 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
     if (out != nullptr) {
       uint8_t* ring = static_cast<uint8_t*>(
           env->scratch(env->owner, kScratchSixpackRing,
-                       static_cast<size_t>(model.ring_size) + kSixpackOutputRoom));
-      expanded = expand_sixpack_with_ring(env->console, in, out, &model, ring);
+                       static_cast<size_t>(kSixpackRingSize) + kSixpackOutputRoom));
+      expanded = expand_sixpack_with_ring(env->console, in, out, tree, ring);
       close_destination(env, destination, out);
     }
     close_source(env, in);
   }
-  if (kept_model == nullptr) sixpack_model_release(&model);
+  if (kept == nullptr) free(tree);
   return decode_status(env->console, expanded);
 }
