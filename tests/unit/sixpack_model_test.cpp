@@ -87,7 +87,7 @@ struct Model {
       if (t.path[p][k] != kSixpackPastLeafSlot)
         return ::testing::AssertionFailure() << "bits " << p << ", below the leaf";
     int end = (n << kSixpackEndNodeShift) | depth;
-    if (n <= kSixpackLastInner || depth == 1) end |= kSixpackEndSlow;
+    if (depth == 1) end |= kSixpackEndSlow;
     if (t.end[p] != end) return ::testing::AssertionFailure() << "bits " << p << ", end";
   }
   return ::testing::AssertionSuccess();
@@ -144,6 +144,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, SixpackFirstAdaptation,
                            return p.param.name;
                          });
 
+// Packs bits, first bit at the top of each byte.
+struct BitPacker {
+  std::vector<uint8_t> bytes;
+  int used = 8;
+  void put(int bit) {
+    if (used == 8) {
+      bytes.push_back(0);
+      used = 0;
+    }
+    bytes.back() = static_cast<uint8_t>(bytes.back() | (bit << (7 - used)));
+    ++used;
+  }
+};
+
 // Symbol sequences that drive the tree through its rare rules.
 struct SymbolRun {
   const char* name;
@@ -181,6 +195,15 @@ std::vector<int> one_symbol_then_others() {
 std::vector<int> weights_wrap() {
   std::vector<int> s(70000, 65);
   for (int i = 0; i < 3000; ++i) s.push_back((i * 7) % 300);
+  return s;
+}
+
+// One symbol until its leaf is a child of the root, then a few others until
+// a node below the root's other child outweighs it: the leaf moves down again.
+std::vector<int> root_child_moves_down() {
+  std::vector<int> s(600, 97);
+  std::mt19937 rng(9);
+  for (int i = 0; i < 3000; ++i) s.push_back(static_cast<int>(rng() % 6));
   return s;
 }
 
@@ -223,27 +246,45 @@ TEST_P(SixpackModelRules, SlotTreeMatchesStepByStepRendering) {
   EXPECT_EQ(reference.halvings > 0, c.halves);
 }
 
+// The decoder's layout of the tree: each symbol read back from its code, the
+// same tree after it, and the table still following the tree.
+TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStepRendering) {
+  const SymbolRun& c = GetParam();
+  sixpack_reference::Model reference;
+  reference.init();
+  std::vector<int> symbols = c.make();
+  BitPacker packer;
+  for (int s : symbols) {
+    for (int bit : reference.code_of(s)) packer.put(bit);
+    reference.adapt(s);
+  }
+  MemoryInStream in;
+  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
+  SixpackBitReader reader;
+  sixpack_reader_init(&reader, &in.in);
+  SixpackDecodeTree tree;
+  decode_tree_init(&tree);
+  Model exported;
+  reference.init();
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    ASSERT_EQ(sixpack_decode_symbol(&tree, &reader), symbols[i]) << "symbol " << i;
+    reference.adapt(symbols[i]);
+    decode_tree_export(&tree, &exported.m);
+    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(tree)) << "after symbol " << i;
+  }
+  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SixpackModelRules,
                          ::testing::Values(SymbolRun{"uniform", uniform_symbols, true, false},
                                            SymbolRun{"skewed", skewed_symbols, true, false},
                                            SymbolRun{"one_symbol_then_others",
                                                      one_symbol_then_others, false, true},
-                                           SymbolRun{"weights_wrap", weights_wrap, false, true}),
+                                           SymbolRun{"weights_wrap", weights_wrap, false, true},
+                                           SymbolRun{"root_child_moves_down",
+                                                     root_child_moves_down, true, false}),
                          [](const ::testing::TestParamInfo<SymbolRun>& p) { return p.param.name; });
-
-// Packs bits, first bit at the top of each byte.
-struct BitPacker {
-  std::vector<uint8_t> bytes;
-  int used = 8;
-  void put(int bit) {
-    if (used == 8) {
-      bytes.push_back(0);
-      used = 0;
-    }
-    bytes.back() = static_cast<uint8_t>(bytes.back() | (bit << (7 - used)));
-    ++used;
-  }
-};
 
 // The compressor's side and both decoding walks, symbol by symbol on one
 // stream, hold the same tree after every symbol.

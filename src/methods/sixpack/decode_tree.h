@@ -22,8 +22,7 @@ constexpr int kSixpackTreeSlots = kSixpackPastLeafSlot + 2;
 
 // An `end` entry: the node where the table's bits end (a leaf, or an inner
 // node at depth 8) times 16, plus the depth of that node; kSixpackEndSlow set
-// when the closed-form adaptation does not apply (an inner node, or a leaf
-// that is a child of the root, whose count alone changes).
+// for a leaf that is a child of the root, whose count alone changes.
 constexpr int kSixpackEndNodeShift = 4;
 constexpr int kSixpackEndDepthMask = 15;
 constexpr uint16_t kSixpackEndSlow = 0x8000;

@@ -3,10 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "methods/sixpack/closed_form.h"
 #include "methods/testing.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -47,15 +45,20 @@ constexpr bool range_by_reciprocal_is_exact() {
 }
 static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
 
-// A code deeper than the table, or a leaf under the root: the rest of the
-// walk one bit at a time, then the adaptation step by step.
+// Codes up to this length take the fast path: the bit buffer is topped up to
+// at least this many bits before each symbol.
+constexpr int kFastDepth = 32;
+
+// The whole symbol one bit at a time past the table, then the adaptation
+// step by step: for a leaf under the root, a halving, or a code longer than
+// kFastDepth. Nothing of the symbol has been taken or adapted before.
 __attribute__((noinline)) int decode_symbol_slow(SixpackDecodeTree* tree, SixpackBitReader* reader,
                                                  unsigned prefix) {
   uint16_t slots[kSixpackMaxDepth];
   const unsigned end = tree->end[prefix];
   int depth = static_cast<int>(end & kSixpackEndDepthMask);
   int n = static_cast<int>((end & ~kSixpackEndSlow) >> kSixpackEndNodeShift);
-  memcpy(slots, tree->path[prefix], sizeof(uint16_t) * static_cast<size_t>(depth));
+  memcpy(slots, tree->path[prefix], sizeof(uint16_t) * kSixpackTableLevels);
   reader->in_bits <<= depth;
   reader->in_bits_left -= depth;
   while (n <= kSixpackLastInner) {
@@ -68,51 +71,60 @@ __attribute__((noinline)) int decode_symbol_slow(SixpackDecodeTree* tree, Sixpac
 }
 
 // decode_symbol with the reader: the first eight levels of the path from the
-// table, and, when the leaf lies within them, the adaptation in closed form.
+// table, the rest of it bit by bit, and the adaptation in closed form unless
+// a halving is due; exchanges are worked afterwards from the path.
 __attribute__((always_inline)) inline int decode_symbol_fast(SixpackDecodeTree* tree,
                                                              SixpackBitReader* reader) {
-  if (reader->in_bits_left < kSixpackTableLevels) sixpack_reader_top_up(reader);
+  if (reader->in_bits_left < kFastDepth) sixpack_reader_top_up(reader);
   const unsigned prefix = static_cast<unsigned>(reader->in_bits >> (64 - kSixpackTableLevels));
   const unsigned end = tree->end[prefix];
   if (end & kSixpackEndSlow) return decode_symbol_slow(tree, reader, prefix);
-  const int depth = static_cast<int>(end & kSixpackEndDepthMask);
-  const int leaf = static_cast<int>(end >> kSixpackEndNodeShift);
+  int depth = static_cast<int>(end & kSixpackEndDepthMask);
+  int n = static_cast<int>(end >> kSixpackEndNodeShift);
   const uint16_t* path = tree->path[prefix];
   int16_t* weight = tree->weight;
 
-  // The upward pass in closed form: a node's new weight is the root's less
-  // the sibling weights from the root down to it. Below the leaf the slots
-  // are the spare one, whose sibling weighs 0.
-  int16_t sibling[kSixpackTableLevels];
-  int16_t above[kSixpackTableLevels];
-  int sum = 0;
-  for (int k = 0; k < kSixpackTableLevels; ++k) {
-    sibling[k] = weight[path[k] ^ 1];
-    sum += sibling[k];
-    above[k] = static_cast<int16_t>(sum);
+  const TableSums sums = table_sums(weight, path);
+  uint16_t slots[kFastDepth];       // the whole path, for codes past the table
+  int16_t sibling[kFastDepth + 1];  // and their siblings' weights past it
+  int leaf_slot = path[depth - 1];
+  int past_table = 0;
+  if (n <= kSixpackLastInner) {
+    sibling[kSixpackTableLevels - 1] = sums.last;
+    uint64_t rest = reader->in_bits << kSixpackTableLevels;
+    do {
+      if (depth == kFastDepth) return decode_symbol_slow(tree, reader, prefix);
+      int slot = 2 * n + static_cast<int>(rest >> 63);
+      rest <<= 1;
+      slots[depth] = static_cast<uint16_t>(slot);
+      sibling[depth] = weight[slot ^ 1];
+      past_table += sibling[depth];
+      ++depth;
+      n = tree->node[slot];
+    } while (n <= kSixpackLastInner);
+    leaf_slot = slots[depth - 1];
   }
-  const int16_t root = static_cast<int16_t>(weight[path[depth - 1]] + 1 + sum);
-  if (root == kSixpackHalvingWeight) {
-    reader->in_bits <<= depth;
-    reader->in_bits_left -= depth;
-    uint16_t slots[kSixpackTableLevels];
-    memcpy(slots, path, sizeof slots);
-    decode_tree_adapt(tree, slots, depth, prefix);
-    return leaf - kSixpackFirstLeaf;
+  const int16_t root = static_cast<int16_t>(weight[leaf_slot] + 1 + sums.total + past_table);
+  if (root == kSixpackHalvingWeight) return decode_symbol_slow(tree, reader, prefix);
+
+  const unsigned beats = table_pass(weight, path, sums, root, depth);
+  int deepest = beats != 0 ? 31 - __builtin_clz(beats) : 0;
+  if (depth > kSixpackTableLevels) {
+    int16_t here = static_cast<int16_t>(root - sums.total);
+    for (int k = kSixpackTableLevels; k < depth; ++k) {
+      here = static_cast<int16_t>(here - sibling[k]);
+      weight[slots[k]] = here;
+      if (here > sibling[k - 1]) deepest = k;
+    }
   }
-  // Bit k for a node at level k + 1 that beats its uncle; levels below the
-  // leaf are masked off afterwards rather than cut short by a branch.
-  unsigned beats = 0;
-  for (int k = 1; k < kSixpackTableLevels; ++k)
-    beats |= static_cast<unsigned>(static_cast<int16_t>(root - above[k]) > sibling[k - 1]) << k;
-  beats &= (1u << depth) - 1;
-  for (int k = 0; k < kSixpackTableLevels; ++k)
-    weight[path[k]] = static_cast<int16_t>(root - above[k]);
   weight[kSixpackRootSlot] = root;
   reader->in_bits <<= depth;
   reader->in_bits_left -= depth;
-  if (beats != 0) decode_tree_exchange(tree, path, 31 - __builtin_clz(beats), prefix);
-  return leaf - kSixpackFirstLeaf;
+  if (deepest != 0) {
+    memcpy(slots, path, sizeof(uint16_t) * kSixpackTableLevels);
+    decode_tree_exchange(tree, slots, deepest, prefix);
+  }
+  return n - kSixpackFirstLeaf;
 }
 
 }  // namespace
