@@ -25,6 +25,7 @@ set(TOVRA_METHODS_SOURCES
   src/methods/registry.cpp
   src/methods/history/history_decoder.cpp
   src/methods/rle/rle_decoder.cpp
+  src/methods/sixpack/decode_table.cpp
   src/methods/sixpack/decode_tree.cpp
   src/methods/sixpack/decoder.cpp
   src/methods/sixpack/model.cpp

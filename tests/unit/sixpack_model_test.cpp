@@ -276,15 +276,14 @@ TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStepRendering) {
   EXPECT_FALSE(sixpack_reader_overrun(&reader));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SixpackModelRules,
-                         ::testing::Values(SymbolRun{"uniform", uniform_symbols, true, false},
-                                           SymbolRun{"skewed", skewed_symbols, true, false},
-                                           SymbolRun{"one_symbol_then_others",
-                                                     one_symbol_then_others, false, true},
-                                           SymbolRun{"weights_wrap", weights_wrap, false, true},
-                                           SymbolRun{"root_child_moves_down",
-                                                     root_child_moves_down, true, false}),
-                         [](const ::testing::TestParamInfo<SymbolRun>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SixpackModelRules,
+    ::testing::Values(SymbolRun{"uniform", uniform_symbols, true, false},
+                      SymbolRun{"skewed", skewed_symbols, true, false},
+                      SymbolRun{"one_symbol_then_others", one_symbol_then_others, false, true},
+                      SymbolRun{"weights_wrap", weights_wrap, false, true},
+                      SymbolRun{"root_child_moves_down", root_child_moves_down, true, false}),
+    [](const ::testing::TestParamInfo<SymbolRun>& p) { return p.param.name; });
 
 // The compressor's side and both decoding walks, symbol by symbol on one
 // stream, hold the same tree after every symbol.

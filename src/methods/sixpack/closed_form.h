@@ -68,8 +68,8 @@ inline unsigned table_pass(int16_t* weight, const uint16_t* path, const TableSum
   const __m128i uncles = _mm_or_si128(_mm_slli_si128(t.sibling, 2),
                                       _mm_cvtsi32_si128(static_cast<uint16_t>(INT16_MAX)));
   // One mask bit a level.
-  const unsigned beats = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_packs_epi16(_mm_cmpgt_epi16(fresh, uncles), _mm_setzero_si128())));
+  const unsigned beats = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(fresh, uncles), _mm_setzero_si128())));
   weight[path[0]] = static_cast<int16_t>(_mm_extract_epi16(fresh, 0));
   weight[path[1]] = static_cast<int16_t>(_mm_extract_epi16(fresh, 1));
   weight[path[2]] = static_cast<int16_t>(_mm_extract_epi16(fresh, 2));

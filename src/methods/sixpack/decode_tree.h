@@ -46,10 +46,10 @@ void decode_tree_init(SixpackDecodeTree* tree);
 void decode_tree_adapt(SixpackDecodeTree* tree, const uint16_t* slots, int depth, unsigned prefix);
 
 // The rest of the adaptation once the upward pass has been written and no
-// halving is due: the exchanges up from level `deepest` (the deepest node of
-// the path found to beat its uncle, as an index of `slots`), then the table
-// brought up to date.
-void decode_tree_exchange(SixpackDecodeTree* tree, const uint16_t* slots, int deepest,
+// halving is due: the exchanges up the path, of which `beats` tells where the
+// pass found a node heavier than its uncle (bit k for the node at slots[k],
+// k from 1 to 31), then the table brought up to date.
+void decode_tree_exchange(SixpackDecodeTree* tree, const uint16_t* slots, uint32_t beats,
                           unsigned prefix);
 
 // Writes the tree into a model's four arrays, as the model's own decode_symbol

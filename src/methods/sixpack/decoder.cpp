@@ -11,10 +11,28 @@ namespace {
 // A copy writes whole 8-byte words, up to 64 bytes past the position.
 constexpr int kCopySlack = kSixpackMaxCopy;
 
+// Eight bytes, the first one on top, whatever the machine's byte order.
 inline uint64_t load_be64(const uint8_t* p) {
   uint64_t v;
   memcpy(&v, p, sizeof v);
-  return __builtin_bswap64(v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// At least 56 bits in the buffer: as many whole bytes as fit, straight from
+// the input's buffer while it holds eight more (no branch on how many are
+// wanted), else through sixpack_top_up.
+inline void sixpack_reader_fill(SixpackBitReader* reader) {
+  InStream* in = reader->in;
+  if (in->end - in->next >= 8) {
+    reader->in_bits |= load_be64(in->next) >> reader->in_bits_left;
+    in->next += (63 - reader->in_bits_left) >> 3;
+    reader->in_bits_left |= 56;
+  } else if (reader->in_bits_left < 56) {
+    sixpack_reader_top_up(reader);
+  }
 }
 
 // back >= length, so each word's bytes that count come from before `to`; the
@@ -25,11 +43,13 @@ inline void copy_word(uint8_t* to, const uint8_t* from) {
   memcpy(to, &word, sizeof word);
 }
 
-// The first 16 bytes without a branch: most copies are short.
+// The first 32 bytes without a branch: most copies are shorter.
 inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
   copy_word(to, from);
   copy_word(to + 8, from + 8);
-  for (int i = 16; i < length; i += 8) copy_word(to + i, from + i);
+  copy_word(to + 16, from + 16);
+  copy_word(to + 24, from + 24);
+  for (int i = 32; i < length; i += 8) copy_word(to + i, from + i);
 }
 
 constexpr int16_t kRangeBase[kSixpackRanges] = {sixpack_range_base(0), sixpack_range_base(1),
@@ -45,8 +65,8 @@ constexpr bool range_by_reciprocal_is_exact() {
 }
 static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
 
-// Codes up to this length take the fast path: the bit buffer is topped up to
-// at least this many bits before each symbol.
+// Codes up to this length take the fast path, with the bit buffer filled to
+// at least 56 bits before each symbol: such a code and a copy's extra bits.
 constexpr int kFastDepth = 32;
 
 // The whole symbol one bit at a time past the table, then the adaptation
@@ -75,7 +95,7 @@ __attribute__((noinline)) int decode_symbol_slow(SixpackDecodeTree* tree, Sixpac
 // a halving is due; exchanges are worked afterwards from the path.
 __attribute__((always_inline)) inline int decode_symbol_fast(SixpackDecodeTree* tree,
                                                              SixpackBitReader* reader) {
-  if (reader->in_bits_left < kFastDepth) sixpack_reader_top_up(reader);
+  sixpack_reader_fill(reader);
   const unsigned prefix = static_cast<unsigned>(reader->in_bits >> (64 - kSixpackTableLevels));
   const unsigned end = tree->end[prefix];
   if (end & kSixpackEndSlow) return decode_symbol_slow(tree, reader, prefix);
@@ -107,22 +127,21 @@ __attribute__((always_inline)) inline int decode_symbol_fast(SixpackDecodeTree* 
   const int16_t root = static_cast<int16_t>(weight[leaf_slot] + 1 + sums.total + past_table);
   if (root == kSixpackHalvingWeight) return decode_symbol_slow(tree, reader, prefix);
 
-  const unsigned beats = table_pass(weight, path, sums, root, depth);
-  int deepest = beats != 0 ? 31 - __builtin_clz(beats) : 0;
+  uint32_t beats = table_pass(weight, path, sums, root, depth);
   if (depth > kSixpackTableLevels) {
     int16_t here = static_cast<int16_t>(root - sums.total);
     for (int k = kSixpackTableLevels; k < depth; ++k) {
       here = static_cast<int16_t>(here - sibling[k]);
       weight[slots[k]] = here;
-      if (here > sibling[k - 1]) deepest = k;
+      beats |= static_cast<uint32_t>(here > sibling[k - 1]) << k;
     }
   }
   weight[kSixpackRootSlot] = root;
   reader->in_bits <<= depth;
   reader->in_bits_left -= depth;
-  if (deepest != 0) {
+  if (beats != 0) {
     memcpy(slots, path, sizeof(uint16_t) * kSixpackTableLevels);
-    decode_tree_exchange(tree, slots, deepest, prefix);
+    decode_tree_exchange(tree, slots, beats, prefix);
   }
   return n - kSixpackFirstLeaf;
 }
