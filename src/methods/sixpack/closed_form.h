@@ -86,5 +86,7 @@ inline unsigned table_pass(int16_t* weight, const uint16_t* path, const TableSum
     if (k > 0) beats |= static_cast<unsigned>(fresh > t.sibling[k - 1]) << k;
   }
 #endif
-  return depth < kSixpackTableLevels ? beats & ((1u << depth) - 1) : beats;
+  // Levels below the leaf do not count (a select, not a branch).
+  const int levels = depth < kSixpackTableLevels ? depth : kSixpackTableLevels;
+  return beats & ((1u << levels) - 1);
 }

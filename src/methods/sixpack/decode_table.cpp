@@ -118,29 +118,27 @@ void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsig
   uint16_t* uncle_end = tree->end + (uncle_path - tree->path);
   const LaneMerge down = lane_merge(node_path[0], depth);
   const LaneMerge up = lane_merge(uncle_path[0], depth - 1);
-  uint16_t moved_path[kSixpackTableEntries / 4][kLevels];
-  uint16_t moved_end[kSixpackTableEntries / 4];
+  // Entry z of the node's (one level up, into the uncle's entries 2z and
+  // 2z + 1) and entry 2z of the uncle's (one level down, into the node's
+  // entry z): both read before either is written, and nothing written here is
+  // read later on.
   for (unsigned z = 0; z < count; ++z) {
-    memcpy(moved_path[z], node_path[z], sizeof moved_path[z]);
-    moved_end[z] = node_end[z];
-  }
-  // The uncle's subtree one level down: every second of its entries, cut
-  // at the last level.
-  for (unsigned z = 0; z < count; ++z) {
-    merge_down(node_path[z], uncle_path[2 * z], down);
-    const uint16_t end = uncle_end[2 * z];
-    node_end[z] = end_depth(end) < kLevels
-                      ? end_entry(end_node(end), end_depth(end) + 1)
-                      : end_entry(tree->node[node_path[z][kLevels - 1]], kLevels);
-  }
-  // The node's subtree one level up: each entry twice, a step longer where it
-  // ended on an inner node at the last level.
-  for (unsigned z = 0; z < count; ++z) {
-    uint16_t* to = uncle_path[2 * z];
-    merge_up(to, moved_path[z], up);
-    memcpy(uncle_path[2 * z + 1], to, sizeof uncle_path[0]);
-    const int reached = end_depth(moved_end[z]);
-    const int n = end_node(moved_end[z]);
+    uint16_t node_lanes[kLevels], uncle_lanes[kLevels];
+    memcpy(node_lanes, node_path[z], sizeof node_lanes);
+    memcpy(uncle_lanes, uncle_path[2 * z], sizeof uncle_lanes);
+    const uint16_t node_entry = node_end[z], uncle_entry = uncle_end[2 * z];
+    // The uncle's walk, one level lower, cut at the last level.
+    merge_down(node_path[z], uncle_lanes, down);
+    const int uncle_reached = end_depth(uncle_entry);
+    const int last = tree->node[node_path[z][kLevels - 1]];
+    node_end[z] = uncle_reached < kLevels ? end_entry(end_node(uncle_entry), uncle_reached + 1)
+                                          : end_entry(last, kLevels);
+    // The node's walk, one level higher, a step longer where it ended on an
+    // inner node at the last level.
+    merge_up(uncle_path[2 * z], node_lanes, up);
+    memcpy(uncle_path[2 * z + 1], uncle_path[2 * z], sizeof uncle_path[0]);
+    const int reached = end_depth(node_entry);
+    const int n = end_node(node_entry);
     if (reached == kLevels && n <= kSixpackLastInner) {
       for (int bit = 0; bit < 2; ++bit) {
         uncle_path[2 * z + bit][kLevels - 1] = static_cast<uint16_t>(2 * n + bit);
