@@ -21,10 +21,18 @@ inline uint64_t load_be64(const uint8_t* p) {
   return v;
 }
 
-// At least 56 bits in the buffer: as many whole bytes as fit, straight from
-// the input's buffer while it holds eight more (no branch on how many are
-// wanted), else through sixpack_top_up.
-inline void sixpack_reader_fill(SixpackBitReader* reader) {
+// Fills the buffer to at least 56 bits (as many whole bytes as fit, straight
+// from the input's buffer while it holds eight more, else through
+// sixpack_top_up) and returns the first eight. When eight were there already,
+// as after every symbol of the fast path, they are taken from before the fill,
+// so that the table look-up does not wait for the input's load.
+inline unsigned sixpack_reader_fill(SixpackBitReader* reader) {
+  constexpr int kTop = 64 - kSixpackTableLevels;
+  if (reader->in_bits_left < kSixpackTableLevels) {
+    sixpack_reader_top_up(reader);
+    return static_cast<unsigned>(reader->in_bits >> kTop);
+  }
+  const uint64_t kept = reader->in_bits;
   InStream* in = reader->in;
   if (in->end - in->next >= 8) {
     reader->in_bits |= load_be64(in->next) >> reader->in_bits_left;
@@ -33,6 +41,7 @@ inline void sixpack_reader_fill(SixpackBitReader* reader) {
   } else if (reader->in_bits_left < 56) {
     sixpack_reader_top_up(reader);
   }
+  return static_cast<unsigned>(kept >> kTop);
 }
 
 // back >= length, so each word's bytes that count come from before `to`; the
@@ -95,8 +104,7 @@ __attribute__((noinline)) int decode_symbol_slow(SixpackDecodeTree* tree, Sixpac
 // a halving is due; exchanges are worked afterwards from the path.
 __attribute__((always_inline)) inline int decode_symbol_fast(SixpackDecodeTree* tree,
                                                              SixpackBitReader* reader) {
-  sixpack_reader_fill(reader);
-  const unsigned prefix = static_cast<unsigned>(reader->in_bits >> (64 - kSixpackTableLevels));
+  const unsigned prefix = sixpack_reader_fill(reader);
   const unsigned end = tree->end[prefix];
   if (end & kSixpackEndSlow) return decode_symbol_slow(tree, reader, prefix);
   int depth = static_cast<int>(end & kSixpackEndDepthMask);
