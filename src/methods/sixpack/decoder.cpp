@@ -74,6 +74,15 @@ constexpr bool range_by_reciprocal_is_exact() {
 }
 static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
 
+// A range's extra bits by arithmetic, not a load: the next symbol's bits wait for them.
+constexpr int kRangeBitsStep = 2;
+constexpr bool range_bits_are_arithmetic() {
+  for (int r = 0; r < kSixpackRanges; ++r)
+    if (range_bits[r] != range_bits[0] + kRangeBitsStep * r) return false;
+  return true;
+}
+static_assert(range_bits_are_arithmetic(), "range_bits grow by kRangeBitsStep");
+
 // Codes up to this length take the fast path, with the bit buffer filled to
 // at least 56 bits before each symbol: such a code and a copy's extra bits.
 constexpr int kFastDepth = 32;
@@ -232,7 +241,7 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
       // code / 62 for every code below 372, without the division that -Os keeps.
       int range = (code * kRangeReciprocal) >> 16;
       int length = code - range * kSixpackLengthsPerRange + kSixpackMinCopy;
-      int value = sixpack_get_bits(&reader, range_bits[range]);
+      int value = sixpack_get_bits(&reader, range_bits[0] + kRangeBitsStep * range);
       if (sixpack_reader_overrun(&reader)) {
         status = kSixpackCutShort;
         break;
