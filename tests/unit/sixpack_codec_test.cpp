@@ -370,9 +370,16 @@ TEST(SixpackDecoder, SecondRunStartsAfresh) {
 
 // Every cut before the end symbol is noticed, wherever it falls (in a code,
 // in extra bits, between symbols), and what came out is a prefix.
-TEST(SixpackDecoder, EveryCutStopsShort) {
-  Bytes input = text(2500, 3);
-  input.insert(input.end(), 300, 'z');
+struct CutInput {
+  const char* name;
+  Bytes (*make)();
+};
+void PrintTo(const CutInput& c, std::ostream* os) { *os << c.name; }
+
+class SixpackCuts : public ::testing::TestWithParam<CutInput> {};
+
+TEST_P(SixpackCuts, EveryCutStopsShort) {
+  const Bytes input = GetParam().make();
   Bytes stream = compress(input);
   for (size_t cut = 0; cut < stream.size(); ++cut) {
     Bytes part(stream.begin(), stream.begin() + static_cast<long>(cut));
@@ -382,6 +389,18 @@ TEST(SixpackDecoder, EveryCutStopsShort) {
     ASSERT_TRUE(std::equal(back.bytes.begin(), back.bytes.end(), input.begin())) << cut;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SixpackCuts,
+                         ::testing::Values(CutInput{"text_then_run",
+                                                    [] {
+                                                      Bytes b = text(2500, 3);
+                                                      b.insert(b.end(), 300, 'z');
+                                                      return b;
+                                                    }},
+                                           // Codes past the table's eight levels.
+                                           CutInput{"binary", [] { return binary(2500, 4); }},
+                                           CutInput{"random", [] { return random(1500, 5); }}),
+                         [](const ::testing::TestParamInfo<CutInput>& p) { return p.param.name; });
 
 // --- The file-level entries. ---
 

@@ -285,6 +285,63 @@ INSTANTIATE_TEST_SUITE_P(
                       SymbolRun{"root_child_moves_down", root_child_moves_down, true, false}),
     [](const ::testing::TestParamInfo<SymbolRun>& p) { return p.param.name; });
 
+// A tree grown into one long branch, the leaf of symbol i - 1 under inner node
+// i, which the stream of a real input hardly reaches: codes of every length up
+// to 628 bits, through the decoder's table, its walk past it, and its
+// step-by-step path past 32 levels, with exchanges at every depth.
+TEST(SixpackDecodeTreeDeep, CodesOfEveryLengthMatchThePlainModel) {
+  sixpack_reference::Model reference;
+  reference.init();
+  for (int i = kSixpackRoot; i <= kSixpackLastInner; ++i) {
+    reference.left[i] = static_cast<int16_t>(kSixpackLastInner + i);
+    reference.right[i] = static_cast<int16_t>(i < kSixpackLastInner ? i + 1 : kSixpackLastNode);
+    reference.parent[reference.left[i]] = reference.parent[reference.right[i]] =
+        static_cast<int16_t>(i);
+  }
+  for (int n = kSixpackFirstLeaf; n <= kSixpackLastNode; ++n) reference.weight[n] = 1;
+  for (int i = kSixpackLastInner; i >= kSixpackRoot; --i)
+    reference.weight[i] = static_cast<int16_t>(reference.weight[reference.left[i]] +
+                                               reference.weight[reference.right[i]]);
+  const sixpack_reference::Model start = reference;
+
+  std::mt19937 rng(12);
+  std::vector<int> symbols(3000);
+  for (int& x : symbols) x = static_cast<int>(rng() % kSixpackSymbols);
+  BitPacker packer;
+  int deepest = 0;
+  for (int s : symbols) {
+    std::vector<int> code = reference.code_of(s);
+    deepest = std::max(deepest, static_cast<int>(code.size()));
+    for (int bit : code) packer.put(bit);
+    reference.adapt(s);
+  }
+  EXPECT_GT(deepest, 300);
+  EXPECT_GT(reference.halvings, 0);
+
+  Model imported;
+  memcpy(imported.m.parent, start.parent, sizeof start.parent);
+  memcpy(imported.m.weight, start.weight, sizeof start.weight);
+  memcpy(imported.m.left_child, start.left, sizeof start.left);
+  memcpy(imported.m.right_child, start.right, sizeof start.right);
+  SixpackDecodeTree tree;
+  decode_tree_import(&tree, &imported.m);
+  ASSERT_TRUE(table_follows_tree(tree));
+  MemoryInStream in;
+  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
+  SixpackBitReader reader;
+  sixpack_reader_init(&reader, &in.in);
+  reference = start;
+  Model exported;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    ASSERT_EQ(sixpack_decode_symbol(&tree, &reader), symbols[i]) << "symbol " << i;
+    reference.adapt(symbols[i]);
+    decode_tree_export(&tree, &exported.m);
+    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(tree)) << "after symbol " << i;
+  }
+  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+}
+
 // The compressor's side and both decoding walks, symbol by symbol on one
 // stream, hold the same tree after every symbol.
 TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {

@@ -108,3 +108,16 @@ void decode_tree_export(const SixpackDecodeTree* tree, SixpackModel* model) {
     }
   }
 }
+
+void decode_tree_import(SixpackDecodeTree* tree, const SixpackModel* model) {
+  decode_tree_init(tree);
+  tree->weight[kSixpackRootSlot] = model->weight[kSixpackRoot];
+  for (int n = kSixpackRoot; n <= kSixpackLastInner; ++n) {
+    for (int bit = 0; bit < 2; ++bit) {
+      const int child = (bit ? model->right_child : model->left_child)[n];
+      tree->node[2 * n + bit] = static_cast<uint16_t>(child);
+      tree->weight[2 * n + bit] = model->weight[child];
+    }
+  }
+  decode_table_fill(tree);
+}

@@ -55,3 +55,6 @@ void decode_tree_exchange(SixpackDecodeTree* tree, const uint16_t* slots, uint32
 // Writes the tree into a model's four arrays, as the model's own decode_symbol
 // would have left them.
 void decode_tree_export(const SixpackDecodeTree* tree, SixpackModel* model);
+// The other way, with the table built for it: the tree of any model that
+// holds a whole tree (every node below the root reached once).
+void decode_tree_import(SixpackDecodeTree* tree, const SixpackModel* model);
