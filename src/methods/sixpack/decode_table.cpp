@@ -130,9 +130,9 @@ void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsig
     // The uncle's walk, one level lower, cut at the last level.
     merge_down(node_path[z], uncle_lanes, down);
     const int uncle_reached = end_depth(uncle_entry);
-    const int last = tree->node[node_path[z][kLevels - 1]];
-    node_end[z] = uncle_reached < kLevels ? end_entry(end_node(uncle_entry), uncle_reached + 1)
-                                          : end_entry(last, kLevels);
+    node_end[z] = uncle_reached < kLevels
+                      ? end_entry(end_node(uncle_entry), uncle_reached + 1)
+                      : end_entry(tree->node[node_path[z][kLevels - 1]], kLevels);
     // The node's walk, one level higher, a step longer where it ended on an
     // inner node at the last level.
     merge_up(uncle_path[2 * z], node_lanes, up);
