@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
+#include "methods/sixpack/encoder.h"
 #include "real_payloads.h"
 #include "reference/sixpack_reference.h"
 
@@ -143,7 +143,7 @@ void BM_SixpackDecode(benchmark::State& state) {
     memory_in_init(&in, stream.data(), stream.size());
     MemoryOutStream out;
     memory_out_init(&out, input.size() + 1);
-    int16_t status = expand_sixpack_stream(silent(), &in.in, &out.out, &tree);
+    int16_t status = expand_sixpack_stream(&in.in, &out.out, &tree);
     bool same = status == kSixpackComplete && memory_out_size(&out) == input.size() &&
                 std::equal(input.begin(), input.end(), out.data);
     memory_out_release(&out);
@@ -158,7 +158,7 @@ void BM_SixpackDecode(benchmark::State& state) {
     memory_in_init(&in, stream.data(), stream.size());
     static CountingOutStream sink;  // keeps nothing: the decoder's own speed
     counting_out_init(&sink);
-    expand_sixpack_stream(silent(), &in.in, &sink.out, &tree);
+    expand_sixpack_stream(&in.in, &sink.out, &tree);
     benchmark::DoNotOptimize(counting_out_total(&sink));
   }
   report(state, input.size(), static_cast<int>(state.range(0)));

@@ -7,8 +7,8 @@ string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}.tmp
   "// Generated from tovra-sfx at build time.\n"
   "#include <stddef.h>\n"
-  "extern const unsigned char kEmbeddedStub[];\n"
-  "extern const size_t kEmbeddedStubSize;\n"
-  "const unsigned char kEmbeddedStub[] = {\n${bytes}\n};\n"
-  "const size_t kEmbeddedStubSize = ${size};\n")
+  "extern const unsigned char kEmbeddedProgram[];\n"
+  "extern const size_t kEmbeddedProgramSize;\n"
+  "const unsigned char kEmbeddedProgram[] = {\n${bytes}\n};\n"
+  "const size_t kEmbeddedProgramSize = ${size};\n")
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -14,5 +14,5 @@ tovra_add_layer(tovra_archive SOURCES ${TOVRA_ARCHIVE_SOURCES} DEPENDS tovra_com
                 OPTIONS ${TOVRA_LAYER_OPTIONS})
 tovra_add_layer(tovra_methods SOURCES ${TOVRA_METHODS_SOURCES} DEPENDS tovra_common
                 OPTIONS ${TOVRA_LAYER_OPTIONS})
-tovra_add_layer(tovra_driver SOURCES ${TOVRA_DRIVER_SOURCES}
+tovra_add_layer(tovra_sfx SOURCES ${TOVRA_SFX_SOURCES}
                 DEPENDS tovra_archive tovra_methods OPTIONS ${TOVRA_LAYER_OPTIONS})

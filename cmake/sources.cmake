@@ -4,9 +4,9 @@
 #   common    console, text formatter, streams, file helpers
 #   archive   records, checksum, scan, DOS names, the reader
 #   methods   the decoders' cores and file entries, the method table
-#   driver    the program's run: dialogue, member walk, temporaries, cleanup, platform
+#   sfx       the run of tovra-sfx: dialogue, member walk, temporaries, cleanup, platform
 # and, for the CLI and the tests only, the archive writer (on archive) and the
-# encoders (on methods). The program links common, archive, methods and driver.
+# encoders (on methods). tovra-sfx links common, archive, methods and sfx.
 set(TOVRA_COMMON_SOURCES
   src/common/byte_source.cpp
   src/common/console.cpp
@@ -20,37 +20,40 @@ set(TOVRA_ARCHIVE_SOURCES
   src/archive/scan.cpp)
 set(TOVRA_METHODS_SOURCES
   src/methods/analyze.cpp
-  src/methods/bit_file.cpp
+  src/methods/bit_reader.cpp
+  src/methods/decode_result.cpp
   src/methods/file_entry.cpp
-  src/methods/registry.cpp
-  src/methods/history/history_decoder.cpp
-  src/methods/rle/rle_decoder.cpp
+  src/methods/method_table.cpp
+  src/methods/history/decoder.cpp
+  src/methods/rle/decoder.cpp
   src/methods/sixpack/decode_table.cpp
   src/methods/sixpack/decode_tree.cpp
   src/methods/sixpack/decoder.cpp
   src/methods/sixpack/model.cpp
-  src/methods/window/window_decoder.cpp)
-set(TOVRA_DRIVER_SOURCES
-  src/driver/cleanup.cpp
-  src/driver/dialogue.cpp
-  src/driver/fatal_stop.cpp
-  src/driver/members.cpp
-  src/driver/platform.cpp
-  src/driver/run.cpp
-  src/driver/run_files.cpp
-  src/driver/signal_hold.cpp
-  src/driver/temp_names.cpp
-  src/driver/wildcard.cpp)
+  src/methods/window/decoder.cpp)
+set(TOVRA_SFX_SOURCES
+  src/sfx/cleanup.cpp
+  src/sfx/dialogue.cpp
+  src/sfx/fatal_stop.cpp
+  src/sfx/file_env.cpp
+  src/sfx/members.cpp
+  src/sfx/path_search.cpp
+  src/sfx/platform.cpp
+  src/sfx/reports.cpp
+  src/sfx/run.cpp
+  src/sfx/signal_hold.cpp
+  src/sfx/temp_names.cpp
+  src/sfx/wildcard.cpp)
 set(TOVRA_WRITER_SOURCES
   src/archive/writer.cpp)
 set(TOVRA_ENCODER_SOURCES
   src/methods/encoder_input.cpp
   src/methods/encoders.cpp
-  src/methods/rle/rle_encoder.cpp
-  src/methods/sixpack/compressor.cpp
+  src/methods/rle/encoder.cpp
+  src/methods/sixpack/encoder.cpp
   src/methods/sixpack/slot_tree.cpp)
-set(TOVRA_SFX_MAIN src/driver/main.cpp)
-foreach(list COMMON ARCHIVE METHODS DRIVER WRITER ENCODER)
+set(TOVRA_SFX_MAIN src/sfx/main.cpp)
+foreach(list COMMON ARCHIVE METHODS SFX WRITER ENCODER)
   list(TRANSFORM TOVRA_${list}_SOURCES PREPEND ${TOVRA_ROOT}/)
 endforeach()
 set(TOVRA_SFX_MAIN ${TOVRA_ROOT}/${TOVRA_SFX_MAIN})

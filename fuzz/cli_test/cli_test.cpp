@@ -20,7 +20,7 @@
 
 #include "common/file_util.h"
 #include "fuzz_support.h"
-#include "tovra/archive_commands.h"
+#include "tovra/read/commands.h"
 
 const char kFuzzTarget[] = "cli_test";
 

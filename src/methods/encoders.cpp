@@ -1,8 +1,8 @@
 #include "methods/encoders.h"
 
 #include "methods/method_table.h"
-#include "methods/rle/rle_encoder.h"
-#include "methods/sixpack/compressor.h"
+#include "methods/rle/encoder.h"
+#include "methods/sixpack/encoder.h"
 
 namespace {
 

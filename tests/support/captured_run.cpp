@@ -1,6 +1,6 @@
 #include "support/captured_run.h"
 
-#include "driver/run_files.h"
+#include "sfx/file_env.h"
 
 CapturedRun::CapturedRun(std::string keys)
     : capture_(std::move(keys)), run_(std::make_unique<RunContext>()) {

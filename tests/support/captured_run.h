@@ -1,11 +1,11 @@
 // A run of the program in process with its console captured: what the
-// driver's functions and the decoders' file entries take.
+// program's functions and the decoders' file entries take.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "driver/run_context.h"
+#include "sfx/run_context.h"
 #include "support/console_capture.h"
 
 class CapturedRun {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/dialogue.h"
-#include "driver/run_files.h"
+#include "sfx/dialogue.h"
+#include "sfx/file_env.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
 

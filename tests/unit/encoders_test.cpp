@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "methods/method_table.h"
-#include "methods/registry.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "methods/history/history_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bit_stream_test_util.h"
+#include "methods/history/decoder.h"
+#include "support/bit_stream_test_util.h"
 #include "support/bit_writer.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "methods/rle/rle_encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +8,8 @@
 #include <vector>
 
 #include "methods/encoders.h"
-#include "methods/registry.h"
+#include "methods/method_table.h"
+#include "methods/rle/encoder.h"
 #include "rle_test_util.h"
 
 namespace {

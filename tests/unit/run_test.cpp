@@ -1,11 +1,11 @@
 // Failure rows of the run that a self-extracting file cannot provoke from
 // outside, driven in process.
-#include "driver/run.h"
+#include "sfx/run.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/members.h"
-#include "driver/temp_names.h"
+#include "sfx/members.h"
+#include "sfx/temp_names.h"
 #include "support/captured_run.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "archive/testing.h"
+#include "reference/archive_forms.h"
 
 namespace {
 
@@ -111,6 +111,8 @@ TEST(FindMagic, AgreesWithOffsetByOffsetSearch) {
   }
 }
 
-TEST(ArchiveMagic, ComposedAtRunTime) { EXPECT_STREQ(archive_magic(), "TOVRA"); }
+// Composed at run time; SfxProgram.HoldsNoMagicInItsOwnBytes checks the program holds
+// no copy of it.
+TEST(ArchiveMagic, IsTheFiveLetters) { EXPECT_STREQ(archive_magic(), "TOVRA"); }
 
 }  // namespace

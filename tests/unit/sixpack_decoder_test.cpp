@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "methods/sixpack/compressor.h"
 #include "methods/sixpack/decoder.h"
+#include "methods/sixpack/encoder.h"
 #include "reference/sixpack_reference.h"
-#include "support/console_capture.h"
 
 namespace {
 
@@ -62,9 +61,8 @@ Expanded expand(const Bytes& stream, size_t room) {
   memory_in_init(&in, stream.data(), stream.size());
   MemoryOutStream out;
   memory_out_init(&out, room);
-  ConsoleCapture console;
   Expanded result;
-  result.status = expand_sixpack_stream(console.console(), &in.in, &out.out, tree.get());
+  result.status = expand_sixpack_stream(&in.in, &out.out, tree.get());
   result.bytes.assign(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
   return result;

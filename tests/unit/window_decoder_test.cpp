@@ -1,5 +1,3 @@
-#include "methods/window/window_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bit_stream_test_util.h"
+#include "methods/window/decoder.h"
+#include "support/bit_stream_test_util.h"
 #include "support/bit_writer.h"
 
 namespace {

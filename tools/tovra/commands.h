@@ -15,8 +15,3 @@ void add_extract_command(CLI::App& app, Command* chosen);
 void add_info_command(CLI::App& app, Command* chosen);
 void add_pack_command(CLI::App& app, Command* chosen);
 void add_codec_commands(CLI::App& app, Command* chosen);
-
-// A positive thread count, or 0 for one per online processor.
-unsigned thread_count(unsigned requested);
-// -j N: members at once (default: every online processor).
-CLI::Option* add_jobs_option(CLI::App* command, unsigned* jobs);

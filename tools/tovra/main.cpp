@@ -3,9 +3,10 @@
 #include <stdio.h>
 
 #include "archive/format.h"
-#include "tovra/cli.h"
-#include "tovra/cli_signals.h"
 #include "tovra/commands.h"
+#include "tovra/shared/errors.h"
+#include "tovra/shared/files.h"
+#include "tovra/shared/signals.h"
 #include "tovra_version.h"
 
 int main(int argc, char** argv) {

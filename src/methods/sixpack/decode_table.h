@@ -3,7 +3,7 @@
 // current after an exchange by moving entries rather than walking the tree.
 #pragma once
 
-#include "methods/sixpack/decode_tree.h"
+#include "methods/sixpack/decode_layout.h"
 
 // Every entry, from the tree as it stands.
 void decode_table_fill(SixpackDecodeTree* tree);

@@ -199,22 +199,18 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
-int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
-                              SixpackDecodeTree* tree) {
+int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackDecodeTree* tree) {
   decode_tree_init(tree);
-  return expand_sixpack_with_ring(console, in, out, tree, nullptr);
+  return expand_sixpack_with_ring(in, out, tree, nullptr);
 }
 
-int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
-                                 SixpackDecodeTree* tree, uint8_t* kept_ring) {
+int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackDecodeTree* tree,
+                                 uint8_t* kept_ring) {
   const int ring_size = kSixpackRingSize;
   uint8_t* ring = kept_ring;
   if (ring == nullptr) {
     ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kSixpackOutputRoom, 1));
-    if (ring == nullptr) {
-      report_out_of_memory(console);
-      return kSixpackOutOfMemory;
-    }
+    if (ring == nullptr) return kSixpackOutOfMemory;
   } else {
     // The history before the first byte; the room after it is written before it is read.
     memset(ring, 0, static_cast<size_t>(ring_size));
@@ -264,30 +260,17 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
 
 namespace {
 
-constexpr const char kCutShort[] = " UNEXPECTED END OF FILE\n";
 // Any value but 0, which a scratch slot holds the first time.
 constexpr uint32_t kInitialTreeMark = 0x74726565;
+// decode_sixpack's files did not open: a failure without words.
+constexpr int16_t kSixpackUnopened = -1;
 
-int16_t decode_status(const Console* console, int16_t expanded) {
-  if (expanded != kSixpackCutShort) return expanded;
-  console_error(console, kCutShort);
-  return kDecodeRunEnds;
+DecodeResult result_of(int16_t expanded) {
+  if (expanded == kSixpackComplete) return decode_done();
+  if (expanded == kSixpackOutOfMemory) return decode_failed(DecodeMessage::kOutOfMemory);
+  if (expanded == kSixpackCutShort) return decode_run_ends(DecodeMessage::kSixpackCut);
+  return decode_failed();
 }
-
-}  // namespace
-
-int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
-  SixpackDecodeTree* tree = static_cast<SixpackDecodeTree*>(malloc(sizeof(SixpackDecodeTree)));
-  if (tree == nullptr) {
-    report_out_of_memory(console);
-    return kDecodeFailed;
-  }
-  int16_t expanded = expand_sixpack_stream(console, in, out, tree);
-  free(tree);
-  return decode_status(console, expanded);
-}
-
-namespace {
 
 // The run's kept trees: the one decoded with, and the initial tree, set up by
 // the first call and copied by every call, with the mark that it is set up.
@@ -299,7 +282,15 @@ struct KeptTrees {
 
 }  // namespace
 
-int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult sixpack_decode_stream(const Console*, InStream* in, int64_t, OutStream* out) {
+  SixpackDecodeTree* tree = static_cast<SixpackDecodeTree*>(malloc(sizeof(SixpackDecodeTree)));
+  if (tree == nullptr) return decode_failed(DecodeMessage::kOutOfMemory);
+  int16_t expanded = expand_sixpack_stream(in, out, tree);
+  free(tree);
+  return result_of(expanded);
+}
+
+DecodeResult decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
   KeptTrees* kept =
       static_cast<KeptTrees*>(env->scratch(env->owner, kScratchSixpackModel, sizeof(KeptTrees)));
   SixpackDecodeTree* tree;
@@ -313,11 +304,10 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
   } else if ((tree = static_cast<SixpackDecodeTree*>(malloc(sizeof *tree))) != nullptr) {
     decode_tree_init(tree);
   } else {
-    report_out_of_memory(env->console);
-    return kDecodeFailed;
+    return decode_failed(DecodeMessage::kOutOfMemory);
   }
-  // An unopenable source or destination fails without a line.
-  int16_t expanded = kDecodeFailed;
+  // An unopenable source or destination fails without words.
+  int16_t expanded = kSixpackUnopened;
   InStream* in = open_source(env, source, false, nullptr);
   if (in != nullptr) {
     OutStream* out = open_destination(env, destination);
@@ -325,11 +315,11 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
       uint8_t* ring = static_cast<uint8_t*>(
           env->scratch(env->owner, kScratchSixpackRing,
                        static_cast<size_t>(kSixpackRingSize) + kSixpackOutputRoom));
-      expanded = expand_sixpack_with_ring(env->console, in, out, tree, ring);
+      expanded = expand_sixpack_with_ring(in, out, tree, ring);
       close_destination(env, destination, out);
     }
     close_source(env, in);
   }
   if (kept == nullptr) free(tree);
-  return decode_status(env->console, expanded);
+  return result_of(expanded);
 }

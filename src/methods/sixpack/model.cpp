@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include "methods/testing.h"
-
 namespace {
 
 constexpr int kNodeSlots = kSixpackLastNode + 1;
@@ -148,10 +146,4 @@ void adapt_along_path(SixpackModel* model, const SixpackPath& path) {
     carried = sum;
   }
   weight[kSixpackRoot] = wrap_sum(carried, weight[siblings[1]]);
-}
-
-void adapt_model(SixpackModel* model, int symbol) {
-  int16_t nodes[kSixpackMaxDepth + 1];
-  int16_t siblings[kSixpackMaxDepth + 1];
-  adapt_along_path(model, trace_symbol_path(model, symbol, nodes, siblings));
 }

@@ -1,0 +1,130 @@
+// `tovra decode` and `tovra encode`: one method's raw stream, file to file
+// ("-" for standard input or output); the method by name or by number.
+#include "tovra/commands.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/console.h"
+#include "methods/encoders.h"
+#include "methods/method_table.h"
+#include "tovra/shared/decode_words.h"
+#include "tovra/shared/errors.h"
+#include "tovra/shared/files.h"
+#include "tovra/shared/method_names.h"
+#include "tovra/shared/output_file.h"
+
+namespace {
+
+struct CodecArgs {
+  std::string method;
+  std::string source;
+  std::string destination;
+};
+
+// The method, or a usage error that lists the names.
+const MethodInfo* method_or_usage(const char* command, const std::string& text, bool encodable) {
+  const MethodInfo* m = parse_method(text);
+  if (m == nullptr || (!encodable && m->core == nullptr) ||
+      (encodable && find_encoder(m->number) == nullptr)) {
+    cli_error(command, "unknown method '" + text + "' (methods: " + method_names(encodable) +
+                           (encodable ? "" : "; or a number") + ")");
+    return nullptr;
+  }
+  return m;
+}
+
+int run_decode(const CodecArgs& args) {
+  const MethodInfo* method = method_or_usage("decode", args.method, false);
+  if (method == nullptr) return kExitUsage;
+  int fd = open_input_path(args.source);
+  if (fd < 0) {
+    int open_error = errno;
+    cli_error("decode", args.source + ": " + error_text(open_error));
+    return kExitFailed;
+  }
+  struct stat info;
+  bool known = fstat(fd, &info) == 0;
+  if (args.destination != "-" && known && OutputFile::same_file(args.destination, info)) {
+    close(fd);
+    cli_error("decode", args.destination + ": it is the source itself");
+    return kExitFailed;
+  }
+  FILE* in_file = fdopen(fd, "rb");
+  std::string error;
+  OutputFile out;
+  if (!out.open(args.destination, &error)) {
+    fclose(in_file);
+    cli_error("decode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  auto in = std::make_unique<FileInStream>();
+  file_in_init(in.get(), in_file);
+  // Progress marks go nowhere; what went wrong goes to standard error, as the
+  // program would print it.
+  const Console console = silent_console();
+  int64_t size = known ? info.st_size : 0;
+  DecodeResult result = method->core(&console, &in->in, size, out.stream());
+  fclose(in_file);
+  fputs(decode_line(result).c_str(), stderr);
+  // A failed decode leaves no destination (and an old file as it was).
+  if (result.status != kDecodeDone) return kExitFailed;
+  if (!out.commit(0666, &error)) {
+    cli_error("decode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int run_encode(const CodecArgs& args) {
+  const MethodInfo* method = method_or_usage("encode", args.method, true);
+  if (method == nullptr) return kExitUsage;
+  std::vector<uint8_t> input;
+  std::string error;
+  if (!read_whole_file(args.source, &input, &error)) {
+    cli_error("encode", args.source + ": " + error);
+    return kExitFailed;
+  }
+  std::vector<uint8_t> output;
+  if (!encode_buffer(method->number, input, &output)) {
+    cli_error("encode", args.source + ": out of memory");
+    return kExitFailed;
+  }
+  OutputFile out;
+  if (!out.open(args.destination, &error)) {
+    cli_error("encode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  stream_write(out.stream(), output.data(), output.size());
+  if (!out.commit(0666, &error)) {
+    cli_error("encode", args.destination + ": " + error);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+CLI::App* codec_command(CLI::App& app, const char* name, const char* help, CodecArgs* args,
+                        const char* method_help) {
+  CLI::App* cmd = app.add_subcommand(name, help);
+  cmd->add_option("METHOD", args->method, method_help)->required();
+  cmd->add_option("SOURCE", args->source, "The file to read (- for standard input)")->required();
+  cmd->add_option("DESTINATION", args->destination, "The file to write (- for standard output)")
+      ->required();
+  return cmd;
+}
+
+}  // namespace
+
+void add_codec_commands(CLI::App& app, Command* chosen) {
+  auto decode = std::make_shared<CodecArgs>();
+  codec_command(app, "decode", "Decode one method's raw stream", decode.get(),
+                ("Method by name or number (" + method_names(false) + ")").c_str())
+      ->callback([decode, chosen] { *chosen = [decode] { return run_decode(*decode); }; });
+  auto encode = std::make_shared<CodecArgs>();
+  codec_command(app, "encode", "Write one method's raw stream", encode.get(),
+                ("Method by name or number (" + method_names(true) + ")").c_str())
+      ->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
+}

@@ -1,0 +1,128 @@
+#include "tovra/pack/inputs.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "tovra/shared/errors.h"
+#include "tovra/shared/names.h"
+
+namespace {
+
+using DirectoryId = std::pair<dev_t, ino_t>;
+using FileId = std::tuple<dev_t, ino_t, std::string>;
+
+std::string kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+std::string last_component(const std::string& path) {
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  size_t slash = path.rfind('/', end - 1);
+  return slash == std::string::npos ? path.substr(0, end) : path.substr(slash + 1, end - slash - 1);
+}
+
+class Gatherer {
+ public:
+  Gatherer(const InputWalk& walk, GatheredInputs* found) : walk_(walk), found_(found) {}
+
+  void named(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    if (S_ISDIR(info.st_mode)) {
+      if (!walk_.recursive) return refuse(path, "is a directory; -r packs the files in it");
+      return directory(path, info);
+    }
+    if (!S_ISREG(info.st_mode))
+      return refuse(path, "is " + kind_of(info.st_mode) + ", not a regular file");
+    file(path, info);
+  }
+
+ private:
+  void refuse(const std::string& path, const std::string& reason) {
+    found_->refusals.push_back(display_path(path) + ": " + reason);
+  }
+  void note(const std::string& path, const std::string& reason) {
+    found_->notes.push_back(display_path(path) + ": " + reason);
+  }
+
+  void file(const std::string& path, const struct stat& info) {
+    // Opened once now so that a file that cannot be read is refused before
+    // anything is written.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(path, error_text(errno));
+    close(fd);
+    PackInput in;
+    in.path = path;
+    in.file_name = last_component(path);
+    // The same file under the same name, given twice or reached again
+    // through a link, is one member.
+    auto [first, fresh] = seen_.emplace(FileId{info.st_dev, info.st_ino, in.file_name}, path);
+    if (!fresh) return note(path, "skipped: the same file as " + display_path(first->second));
+    in.size = info.st_size;
+    in.mode = info.st_mode;
+    in.device = info.st_dev;
+    in.inode = info.st_ino;
+    found_->files.push_back(std::move(in));
+  }
+
+  void directory(const std::string& path, const struct stat& info) {
+    DirectoryId id{info.st_dev, info.st_ino};
+    if (std::find(above_.begin(), above_.end(), id) != above_.end())
+      return note(path, "skipped: a link to a directory that holds it");
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return refuse(path, error_text(errno));
+    std::vector<std::string> names;
+    errno = 0;
+    while (struct dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    int read_error = errno;
+    closedir(dir);
+    if (read_error != 0) return refuse(path, error_text(read_error));
+    std::sort(names.begin(), names.end());
+    std::string prefix = path.back() == '/' ? path : path + "/";
+    above_.push_back(id);
+    for (const std::string& name : names) entry(prefix + name);
+    above_.pop_back();
+  }
+
+  void entry(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    if (S_ISLNK(info.st_mode)) {
+      if (!walk_.follow) return note(path, "skipped: a symbolic link (-L follows links)");
+      if (stat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    }
+    if (S_ISDIR(info.st_mode)) return directory(path, info);
+    if (!S_ISREG(info.st_mode))
+      return note(path, "skipped: " + kind_of(info.st_mode) + ", not a regular file");
+    file(path, info);
+  }
+
+  const InputWalk& walk_;
+  GatheredInputs* found_;
+  std::vector<DirectoryId> above_;      // the directories being walked, outermost first
+  std::map<FileId, std::string> seen_;  // the files taken so far, with their paths
+};
+
+}  // namespace
+
+GatheredInputs gather_inputs(const std::vector<std::string>& paths, const InputWalk& walk) {
+  GatheredInputs found;
+  Gatherer gatherer(walk, &found);
+  for (const std::string& path : paths) gatherer.named(path);
+  return found;
+}

@@ -1,0 +1,66 @@
+#include "tovra/shared/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tovra/shared/errors.h"
+
+void guard_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    // open takes the lowest free descriptor, which is this one.
+    if (null != fd && null >= 0) close(null);
+  }
+}
+
+std::string temporary_directory() {
+  const char* dir = getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+unsigned current_umask() {
+  // Read once, before any thread starts writing files.
+  static const unsigned mask = [] {
+    mode_t m = umask(022);
+    umask(m);
+    return static_cast<unsigned>(m);
+  }();
+  return mask;
+}
+
+int open_input_path(const std::string& path) {
+  return path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  int fd = open_input_path(path);
+  if (fd < 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    *error = error_text(EISDIR);
+    return false;
+  }
+  out->clear();
+  uint8_t buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = error_text(errno);
+      close(fd);
+      return false;
+    }
+    out->insert(out->end(), buffer, buffer + n);
+  }
+  close(fd);
+  return true;
+}

@@ -1,0 +1,26 @@
+// The standard descriptors, the temporary directory and whole-file reads that
+// every command of the CLI shares.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// Descriptors 0 to 2 that are closed at the start are opened on the null
+// device, so that no file of the run ever lands on them.
+void guard_standard_descriptors();
+
+// Where temporary files go: $TMPDIR, or /tmp when it is unset or empty.
+std::string temporary_directory();
+
+// The process's umask, read without changing it for good.
+unsigned current_umask();
+
+// `path` opened for reading, or a descriptor of its own on standard input
+// for "-"; -1 with errno set.
+int open_input_path(const std::string& path);
+
+// The whole of a regular file (or standard input for "-"); false with the
+// reason in `error` otherwise.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>* out, std::string* error);
