@@ -13,7 +13,8 @@ void decode_tree_init(SixpackDecodeTree* tree);
 // The adaptation after the symbol whose path is slots[0..depth - 1] (slots[k]
 // at depth k + 1, the leaf last), taken with the eight bits `prefix` first:
 // the whole of it, step by step, for the cases the decoder's closed form
-// leaves out (a code deeper than the table, a leaf under the root, a halving).
+// leaves out (a leaf under the root, a halving, a code longer than the fast
+// path walks).
 void decode_tree_adapt(SixpackDecodeTree* tree, const uint16_t* slots, int depth, unsigned prefix);
 
 // The rest of the adaptation once the upward pass has been written and no
