@@ -1,15 +1,18 @@
 // Method 0: decode and compress throughput (MB/s of uncompressed bytes), the
-// decoder's time per symbol and the compression ratio, on text-like and random
-// data generated here and on real text and binaries found on the machine.
+// decoder's time per symbol and the compression ratio, with the default and
+// the searching (--best) encoder, on text-like and random data generated here
+// and on real text and binaries found on the machine.
 #include <benchmark/benchmark.h>
 #include <stdint.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "methods/sixpack/best_encoder.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/encoder.h"
 #include "real_payloads.h"
@@ -33,6 +36,15 @@ void report(benchmark::State& state, size_t input_size, int kind) {
   if (kind == kHeaders) label += ": " + header_text(kInputSize).source;
   if (kind == kBinaries) label += ": " + build_binaries(kInputSize).source;
   state.SetLabel(label);
+}
+
+// What a user waits for, --best or the default: milliseconds per MB of input,
+// timed around the benchmark's loop.
+void report_time_per_mb(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                        size_t input_size) {
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["ms/MB"] = ms / (static_cast<double>(state.iterations() * input_size) / 1e6);
 }
 
 // Prose-like lines: words of a fixed vocabulary drawn with a Zipf-like skew,
@@ -107,6 +119,28 @@ bool have_input(benchmark::State& state, const std::vector<uint8_t>& input) {
   return false;
 }
 
+// The searching encoder (`--best`) on the same inputs as the default one.
+void BM_SixpackBestCompress(benchmark::State& state) {
+  const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
+  if (!have_input(state, input)) return;
+  std::vector<uint8_t> stream;
+  compress_sixpack_best_buffer(input, &stream);
+  // Its speed means something only for streams that decode to the input.
+  sixpack_reference::Decoded plain = sixpack_reference::decode(stream);
+  if (!plain.complete || plain.bytes != input) {
+    state.SkipWithError("stream does not decode to the input");
+    return;
+  }
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    compress_sixpack_best_buffer(input, &stream);
+    benchmark::DoNotOptimize(stream.data());
+  }
+  report_time_per_mb(state, start, input.size());
+  report(state, input.size(), static_cast<int>(state.range(0)));
+  state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
+}
+
 void BM_SixpackCompress(benchmark::State& state) {
   const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
   if (!have_input(state, input)) return;
@@ -117,10 +151,12 @@ void BM_SixpackCompress(benchmark::State& state) {
     state.SkipWithError("stream differs from the plain compressor");
     return;
   }
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     compress_sixpack_buffer(input, &stream);
     benchmark::DoNotOptimize(stream.data());
   }
+  report_time_per_mb(state, start, input.size());
   report(state, input.size(), static_cast<int>(state.range(0)));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
 }
@@ -201,6 +237,7 @@ void all_inputs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SixpackDecode)->Apply(all_inputs);
 BENCHMARK(BM_SixpackCompress)->Apply(all_inputs);
+BENCHMARK(BM_SixpackBestCompress)->Apply(all_inputs);
 BENCHMARK(BM_SixpackPlainDecode)->Apply(all_inputs);
 BENCHMARK(BM_SixpackPlainCompress)->Apply(all_inputs);
 
