@@ -21,6 +21,7 @@
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
 #include "tovra/shared/names.h"
+#include "tovra/shared/output_file.h"
 #include "tovra/shared/progress.h"
 
 namespace {
@@ -148,17 +149,18 @@ std::vector<Named> name_members(const std::vector<PackInput>& files, const PackA
 // Refusals about the output itself.
 void check_output(const std::string& output, const std::vector<PackInput>& files,
                   std::vector<std::string>* refusals) {
-  if (output == "-") {
+  OutputTarget target = output_target(output);
+  if (target.place == OutputPlace::kStandardOutput) {
     if (isatty(STDOUT_FILENO))
       refusals->push_back("standard output is a terminal; name a file, or redirect it");
     return;
   }
-  struct stat info;
-  if (stat(output.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    refusals->push_back(display_path(output) + ": is a directory");
+  if (!target.refusal.empty()) {
+    refusals->push_back(display_path(output) + ": " + target.refusal);
     return;
   }
+  struct stat info;
+  if (!target.existing_file || stat(output.c_str(), &info) != 0) return;
   for (const PackInput& in : files)
     if (in.device == info.st_dev && in.inode == info.st_ino) {
       refusals->push_back(display_path(output) + ": is one of the files to pack (as " +

@@ -89,7 +89,7 @@ class PackWriter {
       : plan_(plan),
         output_name_(plan.output == "-" ? "standard output" : display_path(plan.output)) {}
   ~PackWriter() {
-    if (fd_ >= 0 && to_stdout_) close(fd_);
+    if (fd_ >= 0 && sequential_) close(fd_);
     if (library_fd_ >= 0) close(library_fd_);
   }
   bool run();
@@ -118,7 +118,10 @@ class PackWriter {
   int64_t program_size_ = 0;  // with its padding
   int64_t body_start_ = 0;
   OutputFile output_;
-  bool to_stdout_ = false;
+  // Standard output, or a device or FIFO at the name: the file is made in a
+  // temporary (its parts are written out of order) and copied out at the end.
+  bool sequential_ = false;
+  int stream_fd_ = -1;
   int fd_ = -1;
   int library_fd_ = -1;
   std::unique_ptr<BodyWriter> library_;  // the library stream of a solid body
@@ -134,8 +137,8 @@ class PackWriter {
 std::string PackWriter::where_written(const BodyWriter* target) const {
   if (library_ != nullptr && target == library_.get())
     return display_path(spool_directory_) + ": the solid body's temporary file";
-  return to_stdout_ ? std::string("a temporary file in ") + display_path(spool_directory_)
-                    : output_name_;
+  return sequential_ ? std::string("a temporary file in ") + display_path(spool_directory_)
+                     : output_name_;
 }
 
 uint64_t PackWriter::done() const {
@@ -176,22 +179,25 @@ bool PackWriter::check_sizes_known_now() {
 
 bool PackWriter::open_output() {
   std::string error;
-  if (plan_.output == "-") {
-    to_stdout_ = true;
-    spool_directory_ = temporary_directory();
-    fd_ = private_temporary(spool_directory_);
-    if (fd_ < 0) {
-      say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
+  if (plan_.output != "-") {
+    if (!output_.open(plan_.output, &error)) {
+      say_error(output_name_ + ": " + error);
       return false;
     }
-    return true;
+    if (!output_.sequential()) {
+      fd_ = fileno(output_.file());
+      spool_directory_ = directory_of(plan_.output);
+      return true;
+    }
   }
-  if (!output_.open(plan_.output, &error)) {
-    say_error(output_name_ + ": " + error);
+  sequential_ = true;
+  stream_fd_ = plan_.output == "-" ? STDOUT_FILENO : fileno(output_.file());
+  spool_directory_ = temporary_directory();
+  fd_ = private_temporary(spool_directory_);
+  if (fd_ < 0) {
+    say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
     return false;
   }
-  fd_ = fileno(output_.file());
-  spool_directory_ = directory_of(plan_.output);
   return true;
 }
 
@@ -371,7 +377,7 @@ bool PackWriter::compress_library(BodyWriter* library, BodyWriter* body) {
 
 bool PackWriter::finish_output() {
   std::string error;
-  if (!to_stdout_) {
+  if (!sequential_) {
     if (!output_.commit(plan_.archive_only ? 0666 : 0777, &error)) {
       say_error(output_name_ + ": " + error);
       return false;
@@ -387,12 +393,16 @@ bool PackWriter::finish_output() {
       return false;
     }
     if (n == 0) break;
-    if (!write_all(STDOUT_FILENO, block.get(), static_cast<size_t>(n))) {
+    if (!write_all(stream_fd_, block.get(), static_cast<size_t>(n))) {
       int write_error = errno;
-      say_error("standard output: " + error_text(write_error));
+      say_error(output_name_ + ": " + error_text(write_error));
       return false;
     }
     at += n;
+  }
+  if (plan_.output != "-" && !output_.commit(0, &error)) {
+    say_error(output_name_ + ": " + error);
+    return false;
   }
   return true;
 }
