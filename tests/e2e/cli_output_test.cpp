@@ -141,7 +141,8 @@ TEST_P(CliOutput, WhatStandsAtTheNameIsWrittenOrReplacedAsItIs) {
   const Command commands[] = {
       {"decode", {"decode", "rle1", "a.rle", "out"}},
       {"encode", {"encode", "rle1", "a.txt", "out"}},
-      {"pack", {"pack", "--archive-only", "-q", "out", "a.txt"}},
+      // The file that stands there is no TOVRA file: --force replaces it.
+      {"pack", {"pack", "--archive-only", "-q", "--force", "out", "a.txt"}},
   };
   const std::string products[] = {"ABBB", std::string(encoded.begin(), encoded.end()),
                                   dir_.read("ref.tva")};

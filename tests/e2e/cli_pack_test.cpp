@@ -505,3 +505,84 @@ TEST_F(CliPack, MemoryStaysBoundedWhateverTheInputSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// What stands at OUTPUT before pack runs.
+enum class Before { kText, kEmpty, kLinkToText, kSelfExtracting, kArchiveAlone };
+
+struct ExistingCase {
+  const char* name;
+  Before before;
+  bool force;
+  bool replaced;
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* out) { *out << c.name; }
+
+class CliPackOver : public CliPack, public ::testing::WithParamInterface<ExistingCase> {};
+
+// A file that is not a TOVRA file is never replaced unless --force says so:
+// `tovra pack notes.txt todo.txt` (the output's name forgotten) must not turn
+// notes.txt into an archive.
+TEST_P(CliPackOver, ReplacesOnlyATovraFileUnlessForced) {
+  const ExistingCase& c = GetParam();
+  input("todo.txt", "todo");
+  std::string old;
+  switch (c.before) {
+    case Before::kText:
+      old = "my notes\n";
+      break;
+    case Before::kEmpty:
+      break;
+    case Before::kLinkToText:
+      old = "linked notes\n";
+      break;
+    case Before::kSelfExtracting:
+    case Before::kArchiveAlone: {
+      std::vector<std::string> args = {"notes.txt", input("old.txt", "old")};
+      if (c.before == Before::kArchiveAlone) args.push_back("--archive-only");
+      ASSERT_EQ(pack(args).status, 0);
+      old = inputs_.read("notes.txt");
+      break;
+    }
+  }
+  if (c.before == Before::kLinkToText) {
+    input("target.txt", old);
+    ASSERT_EQ(symlink("target.txt", inputs_.path("notes.txt").c_str()), 0);
+  } else if (c.before != Before::kSelfExtracting && c.before != Before::kArchiveAlone) {
+    input("notes.txt", old);
+  }
+  std::set<std::string> entries = inputs_.entries();
+  std::vector<std::string> args = {"notes.txt", "todo.txt"};
+  if (c.force) args.push_back("--force");
+  ProgramResult p = pack(args);
+  if (!c.replaced) {
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err,
+              "tovra pack: notes.txt: exists and is not a TOVRA file; give another name, or "
+              "--force to replace it\n");
+    EXPECT_EQ(inputs_.read("notes.txt"), old);
+    EXPECT_EQ(inputs_.entries(), entries);
+    return;
+  }
+  ASSERT_EQ(p.status, 0) << p.err;
+  ProgramResult t = run_program(cli_program(), {"test", "notes.txt"}, inputs_.path());
+  EXPECT_EQ(t.out, "ok     todo.txt\n1 member tested, 0 failed\n");
+  if (c.before == Before::kLinkToText) {
+    EXPECT_EQ(inputs_.read("target.txt"), old) << "the link is replaced, never followed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Existing, CliPackOver,
+    ::testing::Values(ExistingCase{"Text", Before::kText, false, false},
+                      ExistingCase{"Empty", Before::kEmpty, false, false},
+                      ExistingCase{"LinkToText", Before::kLinkToText, false, false},
+                      ExistingCase{"SelfExtracting", Before::kSelfExtracting, false, true},
+                      ExistingCase{"ArchiveAlone", Before::kArchiveAlone, false, true},
+                      ExistingCase{"TextForced", Before::kText, true, true},
+                      ExistingCase{"LinkToTextForced", Before::kLinkToText, true, true}),
+    [](const ::testing::TestParamInfo<ExistingCase>& row) { return std::string(row.param.name); });
+
+}  // namespace

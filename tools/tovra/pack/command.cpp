@@ -15,13 +15,13 @@
 #include "tovra/commands.h"
 #include "tovra/pack/inputs.h"
 #include "tovra/pack/names.h"
+#include "tovra/pack/output_check.h"
 #include "tovra/pack/writer.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
 #include "tovra/shared/names.h"
-#include "tovra/shared/output_file.h"
 #include "tovra/shared/progress.h"
 
 namespace {
@@ -42,6 +42,7 @@ struct PackArgs {
   std::string solid;
   std::string stub;
   bool archive_only = false;
+  bool force = false;
   unsigned jobs = 0;
   bool quiet = false;
 };
@@ -146,29 +147,6 @@ std::vector<Named> name_members(const std::vector<PackInput>& files, const PackA
   return named;
 }
 
-// Refusals about the output itself.
-void check_output(const std::string& output, const std::vector<PackInput>& files,
-                  std::vector<std::string>* refusals) {
-  OutputTarget target = output_target(output);
-  if (target.place == OutputPlace::kStandardOutput) {
-    if (isatty(STDOUT_FILENO))
-      refusals->push_back("standard output is a terminal; name a file, or redirect it");
-    return;
-  }
-  if (!target.refusal.empty()) {
-    refusals->push_back(display_path(output) + ": " + target.refusal);
-    return;
-  }
-  struct stat info;
-  if (!target.existing_file || stat(output.c_str(), &info) != 0) return;
-  for (const PackInput& in : files)
-    if (in.device == info.st_dev && in.inode == info.st_ino) {
-      refusals->push_back(display_path(output) + ": is one of the files to pack (as " +
-                          display_path(in.path) + ")");
-      return;
-    }
-}
-
 int run_pack(const PackArgs& args) {
   PackPlan plan;
   plan.output = args.output;
@@ -210,7 +188,7 @@ int run_pack(const PackArgs& args) {
       refusals.push_back(display_path(in.path) + ": " + human_size(static_cast<uint64_t>(in.size)) +
                          ", but a member must be smaller than 2 GiB (the format's sizes are "
                          "signed 32-bit)");
-  check_output(args.output, found.files, &refusals);
+  check_output(args.output, found.files, args.force, &refusals);
   std::vector<Named> named = name_members(found.files, args, &refusals);
   if (refusals.empty() && named.empty())
     refusals.push_back("no files to pack: the directories given hold none");
@@ -294,6 +272,7 @@ void add_pack_command(CLI::App& app, Command* chosen) {
                   "Program to put in front (default: the built-in tovra-sfx)");
   cmd->add_flag("--archive-only", args->archive_only,
                 "Write the archive without a program in front");
+  cmd->add_flag("--force", args->force, "Replace OUTPUT even when it is not a TOVRA file");
   add_jobs_option(cmd, &args->jobs);
   cmd->add_flag("-q,--quiet", args->quiet, "Only errors: no names, notes or progress");
   cmd->callback([args, chosen] { *chosen = [args] { return run_pack(*args); }; });
