@@ -335,9 +335,7 @@ TEST_F(CliPackNames, TreesAreWalkedSortedAndFlat) {
        {"OUT", "-r", "-L", "tree"},
        "a.txt\nb.txt\nc.txt\nd.txt\nlink.txt\n",
        fifo + "tovra pack: tree/loop: skipped: a link to a directory that holds it\n"
-              "tovra pack: tree/sub/c.txt: skipped: the same file as tree/dirlink/c.txt\n"
-              "tovra pack: tree/sub/deeper/d.txt: skipped: the same file as "
-              "tree/dirlink/deeper/d.txt\n"},
+              "tovra pack: tree/sub: skipped: the same directory as tree/dirlink\n"},
       {"a file given twice",
        {"OUT", "tree/a.txt", "tree/b.txt", "tree/a.txt"},
        "a.txt\nb.txt\n",
@@ -355,6 +353,42 @@ TEST_F(CliPackNames, TreesAreWalkedSortedAndFlat) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}));
   EXPECT_EQ(work_.read("d.txt"), "d");
+}
+
+// With -L every directory is walked once, however many links reach it: a
+// chain of levels, each reached by two links from the one above, costs what
+// its levels cost, not two to the power of its depth.
+TEST_F(CliPackNames, EachDirectoryIsWalkedOnce) {
+  const int kDepth = 30;
+  directory("tree");
+  auto level = [](int i) { return "tree/l" + std::to_string(i); };
+  for (int i = 0; i <= kDepth; ++i) {
+    directory(level(i));
+    file(level(i) + "/f" + std::to_string(i) + ".txt", std::to_string(i));
+    if (i == kDepth) break;
+    for (const char* link : {"/a", "/b"}) {
+      std::string to = "../l" + std::to_string(i + 1);
+      ASSERT_EQ(symlink(to.c_str(), inputs_.path(level(i) + link).c_str()), 0) << i << link;
+    }
+  }
+  ProgramResult p = pack({"OUT", "-r", "-L", level(0)});
+  ASSERT_EQ(p.status, 0) << p.err.substr(0, 2000);
+  // Level i is first reached through the a links, then through the last b.
+  auto through_a = [](int i) {
+    std::string path = "tree/l0";
+    for (int k = 0; k < i; ++k) path += "/a";
+    return path;
+  };
+  std::string notes;
+  std::string names;
+  for (int i = kDepth; i >= 0; --i) {
+    names += "f" + std::to_string(i) + ".txt\n";
+    if (i == 0) break;
+    notes += "tovra pack: " + through_a(i - 1) + "/b: skipped: the same directory as " +
+             through_a(i) + "\n";
+  }
+  EXPECT_EQ(p.err, notes);
+  EXPECT_EQ(listed(), names);
 }
 
 }  // namespace

@@ -78,9 +78,13 @@ class Gatherer {
   }
 
   void directory(const std::string& path, const struct stat& info) {
-    DirectoryId id{info.st_dev, info.st_ino};
-    if (std::find(above_.begin(), above_.end(), id) != above_.end())
+    // Each directory is walked once, however many links reach it: a tree of
+    // links costs what its distinct directories cost.
+    auto [walked, fresh] = walked_.emplace(DirectoryId{info.st_dev, info.st_ino}, Walked{path});
+    if (!fresh && walked->second.open)
       return note(path, "skipped: a link to a directory that holds it");
+    if (!fresh)
+      return note(path, "skipped: the same directory as " + display_path(walked->second.path));
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return refuse(path, error_text(errno));
     std::vector<std::string> names;
@@ -94,9 +98,9 @@ class Gatherer {
     if (read_error != 0) return refuse(path, error_text(read_error));
     std::sort(names.begin(), names.end());
     std::string prefix = path.back() == '/' ? path : path + "/";
-    above_.push_back(id);
+    walked->second.open = true;
     for (const std::string& name : names) entry(prefix + name);
-    above_.pop_back();
+    walked->second.open = false;
   }
 
   void entry(const std::string& path) {
@@ -114,7 +118,11 @@ class Gatherer {
 
   const InputWalk& walk_;
   GatheredInputs* found_;
-  std::vector<DirectoryId> above_;      // the directories being walked, outermost first
+  struct Walked {
+    std::string path;   // where it was first reached
+    bool open = false;  // being walked: a link to it is a link to a directory that holds it
+  };
+  std::map<DirectoryId, Walked> walked_;
   std::map<FileId, std::string> seen_;  // the files taken so far, with their paths
 };
 
