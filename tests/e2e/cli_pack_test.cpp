@@ -586,3 +586,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExistingCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct CommentCase {
+  const char* name;
+  const char* path;  // the comment file; empty: a file of `size` bytes
+  size_t size;
+  bool taken;
+};
+
+void PrintTo(const CommentCase& c, std::ostream* out) { *out << c.name; }
+
+class CliPackComment : public CliPack, public ::testing::WithParamInterface<CommentCase> {};
+
+// A comment is text the program prints before it extracts: at most 16 MiB,
+// and no more than one byte past that is read, whatever the file.
+TEST_P(CliPackComment, IsAtMost16MiB) {
+  const CommentCase& c = GetParam();
+  std::string path = c.path;
+  if (path.empty()) path = input("comment.txt", std::string(c.size, 'c'));
+  ProgramResult p = pack({output(), input("a.txt", "a"), "--comment-file", path, "-q"});
+  if (c.taken) {
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    return;
+  }
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err, "tovra pack: " + path + ": a comment of at most 16 MiB\n");
+  EXPECT_EQ(programs_.entries(), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, CliPackComment,
+    ::testing::Values(CommentCase{"Largest", "", size_t{16} << 20, true},
+                      CommentCase{"OneByteMore", "", (size_t{16} << 20) + 1, false},
+                      CommentCase{"EndlessDevice", "/dev/zero", 0, false}),
+    [](const ::testing::TestParamInfo<CommentCase>& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <new>
+
 #include "archive/format.h"
 #include "tovra/commands.h"
 #include "tovra/shared/errors.h"
@@ -50,5 +52,12 @@ int main(int argc, char** argv) {
     cli_error("help", "no command '" + topic + "'");
     return kExitUsage;
   }
-  return chosen ? chosen() : kExitUsage;
+  if (!chosen) return kExitUsage;
+  try {
+    return chosen();
+  } catch (const std::bad_alloc&) {
+    // The commands bound what they hold; this is the last word on any input.
+    for (CLI::App* command : app.get_subcommands()) cli_error(command->get_name(), "out of memory");
+    return kExitFailed;
+  }
 }

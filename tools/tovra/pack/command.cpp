@@ -27,6 +27,8 @@
 namespace {
 
 constexpr const char kAutoMethod[] = "auto";
+// The program prints the comment before it extracts: text, not a payload.
+constexpr size_t kLongestComment = size_t{16} << 20;
 
 struct PackArgs {
   std::string output;
@@ -173,8 +175,10 @@ int run_pack(const PackArgs& args) {
   if (!args.comment_file.empty()) {
     std::vector<uint8_t> text;
     std::string error;
-    if (!read_whole_file(args.comment_file, &text, &error)) {
-      cli_error("pack", display_path(args.comment_file) + ": " + error);
+    bool too_long = false;
+    if (!read_whole_file(args.comment_file, kLongestComment, &text, &too_long, &error)) {
+      cli_error("pack", display_path(args.comment_file) + ": " +
+                            (too_long ? "a comment of at most 16 MiB" : error));
       return kExitFailed;
     }
     plan.comment.assign(text.begin(), text.end());

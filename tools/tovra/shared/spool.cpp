@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tovra/shared/errors.h"
+
 bool write_all_at(int fd, int64_t offset, const uint8_t* data, size_t count, int* error) {
   while (count > 0) {
     ssize_t n = pwrite(fd, data, count, offset);
@@ -35,6 +37,32 @@ int private_temporary(const std::string& directory) {
   fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) unlink(name.data());
   return fd;
+}
+
+int spool_stream(int from, const std::string& directory, int64_t* size, std::string* error) {
+  int fd = private_temporary(directory);
+  if (fd < 0) {
+    *error = directory + ": a temporary file: " + error_text(errno);
+    return -1;
+  }
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[1 << 16]);
+  *size = 0;
+  for (;;) {
+    ssize_t n = read(from, buffer.get(), 1 << 16);
+    if (n == 0) return fd;
+    if (n < 0 && errno == EINTR) continue;
+    int failure = 0;
+    if (n < 0) {
+      *error = "cannot read: " + error_text(errno);
+    } else if (!write_all_at(fd, *size, buffer.get(), static_cast<size_t>(n), &failure)) {
+      *error = directory + ": a temporary file: " + error_text(failure);
+    } else {
+      *size += n;
+      continue;
+    }
+    close(fd);
+    return -1;
+  }
 }
 
 Spool::Spool(const std::string& directory, size_t memory_cap)
