@@ -213,3 +213,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutputCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct ClosedCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class CliClosedOutput : public ::testing::TestWithParam<ClosedCase> {};
+
+// A command whose product is standard output fails when descriptor 1 was
+// closed at the start, rather than delivering to the null device and calling
+// it success; with it open, the same command delivers.
+TEST_P(CliClosedOutput, FailsAndSaysSo) {
+  const ClosedCase& c = GetParam();
+  TempDir dir;
+  dir.write("a.txt", "a text\n");
+  std::vector<uint8_t> rle1;
+  ASSERT_TRUE(encode_buffer(kMethodZeroEscapeRle, {'A', 'B', 'B', 'B'}, &rle1));
+  dir.write("a.rle", rle1);
+  ASSERT_EQ(run_program(cli_program(), {"pack", "a.sfx", "a.txt", "-q"}, dir.path()).status, 0);
+  ProgramOptions closed;
+  closed.closed = {1};
+  ProgramResult r = run_program(cli_program(), c.args, dir.path(), closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tovra " + c.args[0] + ": standard output is closed\n");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.txt", "a.rle", "a.sfx"}));
+  ProgramResult open = run_program(cli_program(), c.args, dir.path());
+  EXPECT_EQ(open.status, 0) << open.err;
+  EXPECT_FALSE(open.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliClosedOutput,
+                         ::testing::Values(ClosedCase{"Pack", {"pack", "-", "a.txt", "-q"}},
+                                           ClosedCase{"Extract", {"extract", "-c", "a.sfx"}},
+                                           ClosedCase{"Decode", {"decode", "rle1", "a.rle", "-"}},
+                                           ClosedCase{"Encode", {"encode", "rle1", "a.txt", "-"}}),
+                         [](const ::testing::TestParamInfo<ClosedCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+}  // namespace

@@ -46,6 +46,7 @@ const MethodInfo* method_or_usage(const char* command, const std::string& text, 
 int run_decode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("decode", args.method, false);
   if (method == nullptr) return kExitUsage;
+  if (args.destination == "-" && !standard_output_open("decode")) return kExitFailed;
   int fd = open_input_path(args.source);
   if (fd < 0) {
     int open_error = errno;
@@ -115,6 +116,7 @@ int open_encode_source(const std::string& source, int64_t* size) {
 int run_encode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("encode", args.method, true);
   if (method == nullptr) return kExitUsage;
+  if (args.destination == "-" && !standard_output_open("encode")) return kExitFailed;
   int64_t size = 0;
   int fd = open_encode_source(args.source, &size);
   if (fd < 0) return kExitFailed;

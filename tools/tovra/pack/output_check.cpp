@@ -8,6 +8,7 @@
 #include "archive/reader.h"
 #include "common/byte_source.h"
 #include "tovra/shared/errors.h"
+#include "tovra/shared/files.h"
 #include "tovra/shared/names.h"
 #include "tovra/shared/output_file.h"
 
@@ -38,7 +39,9 @@ void check_output(const std::string& output, const std::vector<PackInput>& files
                   std::vector<std::string>* refusals) {
   OutputTarget target = output_target(output);
   if (target.place == OutputPlace::kStandardOutput) {
-    if (isatty(STDOUT_FILENO))
+    if (standard_output_was_closed())
+      refusals->push_back("standard output is closed");
+    else if (isatty(STDOUT_FILENO))
       refusals->push_back("standard output is a terminal; name a file, or redirect it");
     return;
   }

@@ -26,6 +26,7 @@
 #include "tovra/read/pending_file.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/fd_out_stream.h"
+#include "tovra/shared/files.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/ordered_jobs.h"
 #include "tovra/shared/progress.h"
@@ -417,5 +418,10 @@ void add_extract_command(CLI::App& app, Command* chosen) {
                 "When the body checksum fails, also extract members without checksums of their "
                 "own");
   add_jobs_option(cmd, &o->jobs);
-  cmd->callback([o, chosen] { *chosen = [o] { return run_extract(*o, stdout); }; });
+  cmd->callback([o, chosen] {
+    *chosen = [o] {
+      if (o->to_stdout && !standard_output_open("extract")) return kExitFailed;
+      return run_extract(*o, stdout);
+    };
+  });
 }

@@ -10,13 +10,28 @@
 
 #include "tovra/shared/errors.h"
 
+namespace {
+
+bool output_closed = false;
+
+}  // namespace
+
 void guard_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_closed = true;
     int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     // open takes the lowest free descriptor, which is this one.
     if (null != fd && null >= 0) close(null);
   }
+}
+
+bool standard_output_was_closed() { return output_closed; }
+
+bool standard_output_open(const char* command) {
+  if (!output_closed) return true;
+  cli_error(command, "standard output is closed");
+  return false;
 }
 
 std::string temporary_directory() {

@@ -11,6 +11,13 @@
 // device, so that no file of the run ever lands on them.
 void guard_standard_descriptors();
 
+// Whether descriptor 1 was closed when the run started: a command whose
+// product is standard output then has nowhere to deliver it.
+bool standard_output_was_closed();
+// For such a command: false, after "tovra COMMAND: standard output is
+// closed", when it was.
+bool standard_output_open(const char* command);
+
 // Where temporary files go: $TMPDIR, or /tmp when it is unset or empty.
 std::string temporary_directory();
 
