@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "methods/method_table.h"
+#include "methods/method_numbers.h"
 
 namespace {
 

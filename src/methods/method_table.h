@@ -10,16 +10,7 @@
 #include <stdint.h>
 
 #include "methods/file_entry.h"
-
-constexpr int16_t kMethodAnalyze = -2;
-constexpr int16_t kMethodStored = -1;  // in member records: data stored as they are
-constexpr int16_t kMethodSixpack = 0;
-constexpr int16_t kMethodZeroEscapeRle = 1;
-constexpr int16_t kMethodEscapeByteRle = 2;
-constexpr int16_t kMethodWindow = 3;
-constexpr int16_t kMethodHistory = 4;
-constexpr int16_t kMethodLiteralHistory = 5;
-constexpr int16_t kMethodCodedWindow = 6;
+#include "methods/method_numbers.h"
 
 // ROW(number, tag, cli_name, stream_core, file_entry, encoder)
 #define TOVRA_METHOD_TABLE(ROW)                                                                  \

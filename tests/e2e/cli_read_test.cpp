@@ -238,7 +238,9 @@ TEST_F(CliRead, NamesAreDecodedAndEscaped) {
     SCOPED_TRACE(c.shown);
     std::string sfx = archive({stored_member(c.stored, "content")});
     ProgramResult list = cli({"list", sfx});
-    EXPECT_NE(list.out.find("stored              7  " + c.shown), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("stored                    7           7  " + c.shown),
+              std::string::npos)
+        << list.out;
     EXPECT_EQ(list.out.find("\x1b"), std::string::npos);
     ProgramResult names = cli({"list", "-1", sfx});
     EXPECT_EQ(names.out, c.shown + "\n");
@@ -261,11 +263,11 @@ TEST_F(CliRead, NameEncodingsAndLowerCase) {
   };
   const Case cases[] = {
       {{}, {"README.TXT", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9T\u00c9.TXT"}},
-      {{"--lowercase"}, {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9t\u00c9.txt"}},
+      {{"--lowercase"}, {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00e9t\u00e9.txt"}},
       {{"--names", "raw"}, {"README.TXT", "caf\x82.TXT", "Mixed.Txt", "\x90T\x90.TXT"}},
       {{"--names", "utf8"}, {"README.TXT", "caf\uFFFD.TXT", "Mixed.Txt", "\uFFFDT\uFFFD.TXT"}},
       {{"--names", "cp437", "--lowercase"},
-       {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9t\u00c9.txt"}},
+       {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00e9t\u00e9.txt"}},
   };
   for (const Case& c : cases) {
     TempDir into;
@@ -343,7 +345,7 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "FAILED (body): the body checksum does not match\nok     c.txt\nok     free.txt\n"
-            "2 members tested, 0 failed\n");
+            "2 members tested, 1 failed\n");
 
   layout.body = build_library({stored_member("a.txt", "A"), cut});
   layout.body_checksum.reset();

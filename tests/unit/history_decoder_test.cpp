@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bit_stream_test_util.h"
 #include "methods/history/decoder.h"
+#include "support/bit_stream_test_util.h"
 #include "support/bit_writer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/writer.h"
-#include "bit_stream_test_util.h"
+#include "support/bit_stream_test_util.h"
 #include "support/sfx_fixture.h"
 
 namespace {

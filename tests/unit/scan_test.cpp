@@ -111,6 +111,8 @@ TEST(FindMagic, AgreesWithOffsetByOffsetSearch) {
   }
 }
 
-TEST(ArchiveMagic, ComposedAtRunTime) { EXPECT_STREQ(archive_magic(), "TOVRA"); }
+// Composed at run time; SfxProgram.HoldsNoMagicInItsOwnBytes checks the program holds
+// no copy of it.
+TEST(ArchiveMagic, IsTheFiveLetters) { EXPECT_STREQ(archive_magic(), "TOVRA"); }
 
 }  // namespace

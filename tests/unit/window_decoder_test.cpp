@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bit_stream_test_util.h"
 #include "methods/window/decoder.h"
+#include "support/bit_stream_test_util.h"
 #include "support/bit_writer.h"
 
 namespace {

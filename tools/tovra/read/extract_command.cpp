@@ -10,25 +10,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "archive/checksum.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
+#include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/read/overwrite_question.h"
 #include "tovra/read/pending_file.h"
+#include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/fd_out_stream.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/jobs.h"
-#include "tovra/shared/ordered_jobs.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/signals.h"
 
@@ -100,14 +98,27 @@ Written print_member(const MemberEntry& entry, const std::string& name, InStream
 
 class Extraction {
  public:
-  Extraction(const ExtractOptions& options, FILE* out) : options_(options), out_(out) {}
+  Extraction(const ExtractOptions& options, FILE* out)
+      : options_(options), out_(out), selection_(options.patterns, options.excludes) {}
   ~Extraction() {
     if (directory_ >= 0) close(directory_);
   }
   int run();
 
  private:
+  // Opens the target directory, creating it where missing: when the first
+  // member is to be written into it.
   bool open_directory();
+  void remove_unused_directories();
+  // Opens the target directory and the question; false when the run ends.
+  bool prepare();
+  MemberJob<Written> plan(const MemberEntry& entry);
+  // The body's verdict, learnt once, before the first member is put in place
+  // (a member without checks of its own depends on it).
+  void learn_body();
+  // A member's result in archive order: its line, and its file put in place.
+  void process(Written w);
+  int summary(const PumpEnd& end);
   // A line about one member, on the output (standard error with -c).
   void say(const std::string& line);
   void finish_member(Written w);
@@ -121,7 +132,13 @@ class Extraction {
 
   const ExtractOptions& options_;
   FILE* out_;
+  MemberSelection selection_;
   ArchiveInput input_;
+  std::unique_ptr<BodyCheck> body_;
+  bool body_known_ = false;
+  std::unique_ptr<ProgressLine> progress_;
+  uint64_t done_ = 0;    // bytes of the body behind the last member taken
+  std::string at_work_;  // the last member taken, as the progress line shows it
   int directory_ = -1;
   bool unnamed_ = false;  // members are written as unnamed files of the directory
   Overwrite overwrite_ = Overwrite::kAsk;
@@ -131,15 +148,20 @@ class Extraction {
   bool stopped_ = false;  // a write failed: the disk stays full, nothing more is written
   int64_t kept_ = 0;
   int64_t selected_ = 0;
+  int64_t placed_ = 0;
+  std::vector<std::string> created_;  // directories this run made, outermost first
 };
 
 bool Extraction::open_directory() {
   const std::string& dir = options_.directory;
-  // Created with its parents when missing.
+  // Created with its parents when missing; what this run created goes again
+  // when nothing came to be written into it.
   for (size_t at = 1; at <= dir.size(); ++at) {
     if (at != dir.size() && dir[at] != '/') continue;
     std::string part = dir.substr(0, at);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(part.c_str(), 0777) == 0) {
+      created_.push_back(part);
+    } else if (errno != EEXIST) {
       cli_error("extract", part + ": " + error_text(errno));
       return false;
     }
@@ -151,6 +173,12 @@ bool Extraction::open_directory() {
   }
   unnamed_ = PendingFile::unnamed_files_work(directory_);
   return true;
+}
+
+void Extraction::remove_unused_directories() {
+  if (placed_ > 0) return;
+  // rmdir takes only an empty directory: nothing of anybody's goes with it.
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) rmdir(it->c_str());
 }
 
 void Extraction::say(const std::string& line) {
@@ -214,6 +242,7 @@ void Extraction::replace(Written* w) {
 }
 
 void Extraction::placed(const std::string& shown) {
+  ++placed_;
   if (!options_.quiet) say("extracted " + shown);
 }
 
@@ -238,144 +267,112 @@ void Extraction::finish_member(Written w) {
 
 void Extraction::discard(Written* w) { w->file.reset(); }
 
-int Extraction::run() {
-  if (int code = open_archive_input("extract", options_.file, &input_)) return code;
-  if (!options_.to_stdout && !open_directory()) return kExitFailed;
+bool Extraction::prepare() {
   overwrite_ = options_.overwrite;
   if (overwrite_ == Overwrite::kAsk && !options_.to_stdout) {
     question_ = OverwriteQuestion::open_terminal();
     if (question_ == nullptr) overwrite_ = Overwrite::kNever;  // no terminal: nothing is replaced
   }
-  BodyCheck body(input_);
-  // The verdict is wanted before the first member is put in place (a member
-  // without checks of its own depends on it); the members are read meanwhile.
-  bool body_known = false;
-  auto learn_body = [&] {
-    if (body_known) return;
-    body_known = true;
-    body_failed_ = body.fails();
-    if (body_failed_)
-      cli_error("extract", input_.name +
-                               ": the body checksum does not match; members that cannot be "
-                               "verified by checksums of their own are not extracted (--force "
-                               "extracts them)");
-  };
+  return true;
+}
 
-  // On standard output nothing can be taken back: the verdict comes first.
-  if (options_.to_stdout) learn_body();
-  ProgressLine progress(options_.quiet || options_.to_stdout,
-                        static_cast<uint64_t>(input_.body_size()));
-  MemberWalker walker(input_);
-  unsigned threads = thread_count(options_.jobs);
-  // One thread reads the members through the walk, from the blocks it has read.
-  bool parallel = walker.random_access() && !options_.to_stdout && threads > 1;
-  OrderedJobs<Written> jobs(parallel ? threads : 1);
-  uint64_t done = 0;
-  std::string at_work;
-  // Once a write fails while members are written side by side, the others may
-  // have taken the room: they are dropped, and from then on each member is
-  // written alone, so that a full disk ends the run where -j 1 would.
-  bool alone = !parallel;
-  auto write_again = [&](const Written& w) {
-    if (!w.refusal.empty()) return w;
-    std::unique_ptr<RangeInStream> data = member_range(input_, w.entry);
-    return write_member(directory_, unnamed_, w.entry, w.name, &data->in);
-  };
-  auto process = [&](Written w) {
-    progress.clear();
-    learn_body();
-    if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
-      discard(&w);
-      w = refused(w.entry, "skipped " + display_text(w.name) +
-                               ": it has no checksum of its own and the body checksum does "
-                               "not match");
-    }
-    done = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
-                                 input_.extent.body_begin);
-    at_work = display_text(w.name);
-    if (stopped_)
-      discard(&w);  // after a failed write nothing more is put in place
-    else
-      finish_member(std::move(w));
-    progress.set(done, at_work);
-  };
-  auto take = [&] {
-    Written w = jobs.take([&] { progress.set(done, at_work); });
-    if (w.write_error == 0 || alone) {
-      process(std::move(w));
-      return;
-    }
-    std::vector<Written> later;
-    while (jobs.pending()) later.push_back(jobs.take());
-    for (Written& l : later) discard(&l);
-    alone = true;
-    process(write_again(w));
-    for (const Written& l : later) process(stopped_ ? l : write_again(l));
-  };
-  auto submit = [&](std::function<Written()> job) {
-    if (alone && parallel) {
-      process(job());
-      return;
-    }
-    jobs.submit(std::move(job));
-    while (jobs.pending_count() >= jobs.window()) take();
-  };
+void Extraction::learn_body() {
+  if (body_known_) return;
+  body_known_ = true;
+  body_failed_ = body_->fails();
+  if (body_failed_)
+    cli_error("extract", input_.name +
+                             ": the body checksum does not match; members that cannot be "
+                             "verified by checksums of their own are not extracted (--force "
+                             "extracts them)");
+}
 
-  MemberEntry entry;
-  while (!stopped_ && walker.next(&entry)) {
-    std::string name = output_file_name(entry.dos_name, options_.names, options_.lowercase);
-    std::string as_listed = output_file_name(entry.dos_name, NameEncoding::kAuto, false);
-    if (!matches_any(options_.patterns, as_listed, entry.stored_name)) continue;
-    if (!options_.excludes.empty() && matches_any(options_.excludes, as_listed, entry.stored_name))
-      continue;
-    ++selected_;
-    if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
-      submit([entry] {
-        return refused(entry, "FAILED " + display_text(entry.stored_name) +
-                                  ": it gives no file name to extract as");
-      });
-    } else if (options_.to_stdout && body_failed_ && lacks_own_checks(entry.fields) &&
-               !options_.force) {
-      submit([entry, name] {
-        return refused(entry, "skipped " + display_text(name) +
-                                  ": it has no checksum of its own and the body checksum does "
-                                  "not match");
-      });
-    } else if (options_.to_stdout) {
-      submit([&, entry, name] { return print_member(entry, name, walker.data(), stdout); });
-    } else {
-      int dir = directory_;
-      bool unnamed = unnamed_;
-      submit([&input = input_, &walker, parallel, dir, unnamed, entry, name] {
-        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
-          return write_member(dir, unnamed, entry, name, data);
-        });
-      });
-    }
+MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
+  std::string name = output_file_name(entry.dos_name, options_.names, options_.lowercase);
+  if (!selection_.selects(entry)) return {};
+  ++selected_;
+  if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
+    std::string line =
+        "FAILED " + display_text(entry.stored_name) + ": it gives no file name to extract as";
+    return {[entry, line](InStream*) { return refused(entry, line); }, false};
   }
-  while (jobs.pending()) take();
-  progress.clear();
-  learn_body();
+  if (options_.to_stdout && body_failed_ && lacks_own_checks(entry.fields) && !options_.force) {
+    std::string line = "skipped " + display_text(name) +
+                       ": it has no checksum of its own and the body checksum does not match";
+    return {[entry, line](InStream*) { return refused(entry, line); }, false};
+  }
+  if (options_.to_stdout)
+    return {[entry, name](InStream* data) { return print_member(entry, name, data, stdout); }};
+  if (directory_ < 0 && !open_directory()) {
+    failed_ = stopped_ = true;
+    return {};
+  }
+  int dir = directory_;
+  bool unnamed = unnamed_;
+  return {[dir, unnamed, entry, name](InStream* data) {
+    return write_member(dir, unnamed, entry, name, data);
+  }};
+}
 
-  std::string reason;
-  if (!walker.damage().empty()) {
-    cli_error("extract", input_.name + ": " + walker.damage());
+void Extraction::process(Written w) {
+  progress_->clear();
+  learn_body();
+  if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
+    discard(&w);
+    w = refused(w.entry, "skipped " + display_text(w.name) +
+                             ": it has no checksum of its own and the body checksum does "
+                             "not match");
+  }
+  done_ = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
+                                input_.extent.body_begin);
+  at_work_ = display_text(w.name);
+  if (stopped_)
+    discard(&w);  // after a failed write nothing more is put in place
+  else
+    finish_member(std::move(w));
+  progress_->set(done_, at_work_);
+}
+
+int Extraction::summary(const PumpEnd& end) {
+  progress_->clear();
+  learn_body();
+  if (!end.damage.empty()) {
+    cli_error("extract", input_.name + ": " + end.damage);
     failed_ = true;
   }
-  if (!walker.finish(&reason)) {
-    cli_error("extract", input_.name + ": the solid body does not decode: " + reason);
+  if (!end.solid_ok) {
+    cli_error("extract", input_.name + ": the solid body does not decode: " + end.solid_reason);
     failed_ = true;
   }
   if (kept_ > 0 && !options_.quiet && options_.overwrite == Overwrite::kAsk && question_ == nullptr)
     cli_error("extract", std::to_string(kept_) + " existing file" + (kept_ == 1 ? "" : "s") +
                              " kept; -o overwrites existing files");
-  if (selected_ == 0 && !stopped_) {
-    cli_error("extract",
-              input_.name + ": " +
-                  (options_.patterns.empty() ? "no members found" : "no member matches"));
+  remove_unused_directories();
+  int unmatched = selection_.report_unmatched("extract", input_.name);
+  if (selected_ == 0 && !stopped_ && unmatched == 0) {
+    cli_error("extract", input_.name + ": " + selection_.nothing_selected());
     return kExitFailed;
   }
-  return failed_ || body_failed_ ? kExitFailed : kExitOk;
+  return failed_ || body_failed_ || unmatched > 0 || selected_ == 0 ? kExitFailed : kExitOk;
+}
+
+int Extraction::run() {
+  if (int code = open_archive_input("extract", options_.file, &input_)) return code;
+  if (!prepare()) return kExitFailed;
+  body_ = std::make_unique<BodyCheck>(input_);
+  // On standard output nothing can be taken back: the verdict comes first.
+  if (options_.to_stdout) learn_body();
+  progress_ = std::make_unique<ProgressLine>(options_.quiet || options_.to_stdout,
+                                             static_cast<uint64_t>(input_.body_size()));
+  MemberPump<Written> pump(input_, options_.jobs, !options_.to_stdout);
+  PumpHooks<Written> hooks;
+  hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
+  hooks.done = [this](Written w) { process(std::move(w)); };
+  hooks.waiting = [this] { progress_->set(done_, at_work_); };
+  hooks.write_failed = [](const Written& w) { return w.write_error != 0; };
+  hooks.stop = [this] { return stopped_; };
+  pump.run(hooks);
+  return summary(pump.finish());
 }
 
 }  // namespace
@@ -398,8 +395,7 @@ void add_extract_command(CLI::App& app, Command* chosen) {
       "-n,--no-overwrite", [o] { o->overwrite = Overwrite::kNever; },
       "Never overwrite existing files");
   always->excludes(never);
-  cmd->add_option("-x,--exclude", o->excludes, "Members not to extract (shell patterns)")
-      ->allow_extra_args(false);
+  add_exclude_option(cmd, &o->excludes, "Members not to extract (shell patterns)");
   cmd->add_flag("-c,--stdout", o->to_stdout,
                 "Write the members' contents to standard output, nothing else on it");
   cmd->add_flag("-q,--quiet", o->quiet, "Only errors; no progress");

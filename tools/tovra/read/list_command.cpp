@@ -1,7 +1,9 @@
-// `tovra list FILE`: the members, their methods and sizes, the names they
-// extract as; `-1`/`-0` the names alone; `--json` one JSON document.
+// `tovra list FILE [PATTERN...]`: the members, their methods and sizes, the
+// names they extract as, and whether their data lie inside the file; `-1`/`-0`
+// the names alone; `--json` one JSON document; `--test` each member decoded.
 #include <inttypes.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -10,12 +12,13 @@
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
+#include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
+#include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
-#include "tovra/shared/ordered_jobs.h"
 
 namespace {
 
@@ -23,8 +26,10 @@ using nlohmann::json;
 
 struct Listed {
   MemberEntry entry;
+  int64_t available = 0;  // bytes of its data inside the file
   bool checked = false;
   MemberCheck check;
+  bool cut_short() const { return available < entry.fields.stored_size; }
 };
 
 std::string extracted_as(const MemberEntry& entry) {
@@ -66,6 +71,8 @@ json member_json(const Listed& l) {
       {"content_checksum", hex32(f.content_checksum)},
       {"check_content", f.check_content != 0},
       {"program_extracts", l.entry.program_extracts},
+      {"data_available", l.available},
+      {"cut_short", l.cut_short()},
   };
   if (l.checked) {
     j["test"] = {{"ok", l.check.ok},
@@ -92,6 +99,43 @@ json archive_json(const ArchiveInput& input) {
   };
 }
 
+// The method as a word: its name in the method table, "stored", or
+// "unknown(N)" for a number no method has.
+std::string method_word(const MemberFields& f) {
+  if (f.is_stored()) return "stored";
+  const MethodInfo* m = find_method(f.method_number());
+  return m != nullptr ? m->cli_name : "unknown(" + std::to_string(f.method_number()) + ")";
+}
+
+// The format's nine-character tag without its blanks, so that every column
+// stays one word.
+std::string tag_word(const MemberFields& f) {
+  if (f.is_stored()) return "-";
+  std::string tag;
+  for (const char* c = method_name(f.method_number()); *c != '\0'; ++c)
+    if (*c != ' ') tag.push_back(*c);
+  return tag;
+}
+
+// The content's size where it is known: a stored member's, or a decoded one's.
+std::string size_word(const Listed& l) {
+  if (l.checked) return std::to_string(l.check.decoded_size);
+  if (l.entry.fields.is_stored() && !l.cut_short()) return std::to_string(l.available);
+  return "-";
+}
+
+void print_comment(FILE* out, const std::string& comment) {
+  fprintf(out, "Comment:\n");
+  std::string text = display_text(comment, true);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    fprintf(out, "  %s\n", text.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+}
+
 void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
   fprintf(out, "Archive at offset %" PRId64 " of %s (%s), %s body", input.offset,
           input.name.c_str(), input.offset != 0 ? "a self-extracting file" : "an archive alone",
@@ -102,40 +146,189 @@ void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
             m != nullptr ? m->cli_name : "", m != nullptr ? ")" : "");
   }
   fprintf(out, "\n");
-  if (!input.comment.empty()) {
-    fprintf(out, "Comment:\n");
-    std::string text = display_text(input.comment, true);
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      fprintf(out, "  %s\n", text.substr(at, end - at).c_str());
-      at = end + 1;
-    }
-  }
+  if (!input.comment.empty()) print_comment(out, input.comment);
   if (verbose)
-    fprintf(out, "%-9s  %10s  %-8s %-8s %-6s  %s\n", "Method", "Stored", "Stored", "Content",
-            "Checks", "Name");
+    fprintf(out, "%-15s  %-9s  %10s  %10s  %-10s  %-11s  %-6s  %s\n", "Method", "Tag", "Stored",
+            "Size", "Stored CRC", "Content CRC", "Checks", "Name");
   else
-    fprintf(out, "%-9s  %10s  %s\n", "Method", "Stored", "Name");
+    fprintf(out, "%-15s  %10s  %10s  %s\n", "Method", "Stored", "Size", "Name");
 }
 
-void print_row(FILE* out, const Listed& l, bool verbose) {
-  const MemberFields& f = l.entry.fields;
+// The name and what the row has to say about the member.
+std::string row_name(const Listed& l) {
   std::string name = display_text(extracted_as(l.entry));
   if (l.entry.stored_name != extracted_as(l.entry))
     name += "  (stored as " + display_text(l.entry.stored_name) + ")";
   if (!l.entry.program_extracts) name += "  [passed over by the self-extractor: no dot]";
-  std::string method = member_method_text(f.method);
+  if (l.cut_short())
+    name += "  (cut short: " + std::to_string(l.available) + " of " +
+            std::to_string(l.entry.fields.stored_size) + " bytes)";
+  else if (l.checked && !l.check.ok)
+    name += "  (FAILED: " + l.check.reason + ")";
+  return name;
+}
+
+void print_row(FILE* out, const Listed& l, bool verbose) {
+  const MemberFields& f = l.entry.fields;
+  std::string method = method_word(f), size = size_word(l), name = row_name(l);
   if (verbose) {
     std::string checks =
         std::string(f.check_stored != 0 ? "S" : "-") + (f.check_content != 0 ? "C" : "-");
-    fprintf(out, "%-9s  %10" PRId32 "  %-8s %-8s %-6s  %s\n", method.c_str(), f.stored_size,
-            hex32(f.stored_checksum).c_str(), hex32(f.content_checksum).c_str(), checks.c_str(),
-            name.c_str());
+    fprintf(out, "%-15s  %-9s  %10" PRId32 "  %10s  %-10s  %-11s  %-6s  %s\n", method.c_str(),
+            tag_word(f).c_str(), f.stored_size, size.c_str(), hex32(f.stored_checksum).c_str(),
+            hex32(f.content_checksum).c_str(), checks.c_str(), name.c_str());
   } else {
-    fprintf(out, "%-9s  %10" PRId32 "  %s\n", method.c_str(), f.stored_size, name.c_str());
+    fprintf(out, "%-15s  %10" PRId32 "  %10s  %s\n", method.c_str(), f.stored_size, size.c_str(),
+            name.c_str());
   }
+}
+
+// The run of one `tovra list`: a member's row (or name, or JSON object) as
+// it is read, the summary after them.
+class Listing {
+ public:
+  Listing(const ListOptions& options, FILE* out, const ArchiveInput& input)
+      : options_(options),
+        out_(out),
+        input_(input),
+        selection_(options.patterns, options.excludes),
+        table_(!options.json && !options.names_only && !options.nul) {
+    // The body checksum is tested by a thread of its own while the members
+    // are read, so that the file is read from the disk once.
+    if (options.test) body_ = std::make_unique<BodyCheck>(input);
+  }
+  int run();
+
+ private:
+  MemberJob<Listed> plan(const MemberEntry& entry);
+  void show(const Listed& l);
+  // The closing fields of the JSON document, or the table's total line.
+  void print_totals(const PumpEnd& end, bool body_failed, int unmatched);
+  int summary(const PumpEnd& end);
+
+  const ListOptions& options_;
+  FILE* out_;
+  const ArchiveInput& input_;
+  MemberSelection selection_;
+  bool table_;
+  std::unique_ptr<BodyCheck> body_;
+  json members_ = json::array();
+  int64_t count_ = 0;
+  int64_t shown_ = 0;
+  int64_t stored_total_ = 0;
+  int64_t cut_ = 0;
+  int64_t failed_ = 0;
+};
+
+// Bytes of a member's data inside the file: a plain body's from where they
+// begin to the end of the file; a solid body's as many as its decoded stream
+// gives, read through the walk.
+int64_t available_in_file(const ArchiveInput& input, const MemberEntry& entry) {
+  int64_t room = input.extent.body_end - entry.data_offset;
+  return std::max<int64_t>(0, std::min<int64_t>(entry.fields.stored_size, room));
+}
+
+int64_t available_in_stream(InStream* data) {
+  uint8_t buffer[1 << 14];
+  int64_t total = 0;
+  while (size_t n = stream_read(data, buffer, sizeof buffer)) total += static_cast<int64_t>(n);
+  return total;
+}
+
+Listed listed(const MemberEntry& entry, int64_t available) {
+  Listed l;
+  l.entry = entry;
+  l.available = available;
+  return l;
+}
+
+MemberJob<Listed> Listing::plan(const MemberEntry& entry) {
+  if (!selection_.selects(entry)) return {};
+  if (options_.test)
+    return {[entry](InStream* data) {
+      Listed l = listed(entry, 0);
+      l.checked = true;
+      l.check = check_member(entry.fields, data, nullptr);
+      l.available = static_cast<int64_t>(l.check.stored_read);
+      return l;
+    }};
+  if (input_.solid())
+    return {[entry](InStream* data) { return listed(entry, available_in_stream(data)); }};
+  int64_t available = available_in_file(input_, entry);
+  return {[entry, available](InStream*) { return listed(entry, available); }, false};
+}
+
+void Listing::show(const Listed& l) {
+  ++count_;
+  if (l.cut_short()) ++cut_;
+  if (l.checked && !l.check.ok) ++failed_;
+  if (options_.json) {
+    members_.push_back(member_json(l));
+  } else if (options_.nul) {
+    std::string name = extracted_as(l.entry);
+    fwrite(name.data(), 1, name.size(), out_);
+    fputc('\0', out_);
+  } else if (options_.names_only) {
+    fprintf(out_, "%s\n", display_text(extracted_as(l.entry)).c_str());
+  } else if (options_.verbose || l.entry.program_extracts) {
+    print_row(out_, l, options_.verbose);
+    ++shown_;
+    stored_total_ += l.entry.fields.stored_size;
+  }
+}
+
+void Listing::print_totals(const PumpEnd& end, bool body_failed, int unmatched) {
+  if (options_.json) {
+    json doc = {{"file", input_.name},
+                {"archive", archive_json(input_)},
+                {"members", members_},
+                {"member_count", count_},
+                {"cut_short_count", cut_},
+                {"unmatched_patterns", unmatched},
+                {"damage", end.damage.empty() ? json(nullptr) : json(end.damage)},
+                {"solid_body_error", end.solid_ok ? json(nullptr) : json(end.solid_reason)}};
+    if (options_.test) doc["body_checksum_ok"] = !body_failed;
+    fprintf(out_, "%s\n", doc.dump(2).c_str());
+  } else if (table_) {
+    fprintf(out_, "%" PRId64 " member%s, %" PRId64 " byte%s stored\n", shown_,
+            shown_ == 1 ? "" : "s", stored_total_, stored_total_ == 1 ? "" : "s");
+    if (count_ > shown_)
+      fprintf(out_, "(%" PRId64 " more passed over by the self-extractor: see -v)\n",
+              count_ - shown_);
+  }
+}
+
+int Listing::summary(const PumpEnd& end) {
+  bool body_failed = options_.test && body_->fails();
+  int unmatched = selection_.report_unmatched("list", input_.name);
+  print_totals(end, body_failed, unmatched);
+  fflush(out_);
+  const std::string& file = input_.name;
+  if (cut_ > 0)
+    cli_error("list", file + ": " + std::to_string(cut_) + " member" +
+                          (cut_ == 1 ? " is" : "s are") + " cut short: the file ends inside " +
+                          (cut_ == 1 ? "its" : "their") + " data");
+  if (failed_ > 0)
+    cli_error("list", file + ": " + std::to_string(failed_) + " member" +
+                          (failed_ == 1 ? "" : "s") + " failed the test");
+  if (body_failed) cli_error("list", file + ": the body checksum does not match");
+  if (!end.damage.empty()) cli_error("list", file + ": " + end.damage);
+  if (!end.solid_ok)
+    cli_error("list", file + ": the solid body does not decode: " + end.solid_reason);
+  bool none = count_ == 0 && selection_.has_includes() && unmatched == 0;
+  if (none) cli_error("list", file + ": " + selection_.nothing_selected());
+  bool bad = cut_ > 0 || failed_ > 0 || body_failed || !end.damage.empty() || !end.solid_ok;
+  return bad || unmatched > 0 || none ? kExitFailed : kExitOk;
+}
+
+int Listing::run() {
+  MemberPump<Listed> pump(input_, options_.jobs, options_.test);
+  if (table_) print_table_head(out_, input_, options_.verbose);
+  PumpHooks<Listed> hooks;
+  hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
+  hooks.done = [this](Listed l) { show(l); };
+  pump.run(hooks);
+  return summary(pump.finish());
 }
 
 }  // namespace
@@ -143,95 +336,28 @@ void print_row(FILE* out, const Listed& l, bool verbose) {
 int run_list(const ListOptions& options, FILE* out) {
   ArchiveInput input;
   if (int code = open_archive_input("list", options.file, &input)) return code;
-  bool check = options.json && options.test;
-  // The body checksum is tested by a thread of its own while the members are
-  // read, so that the file is read from the disk once.
-  std::unique_ptr<BodyCheck> body;
-  if (check) body = std::make_unique<BodyCheck>(input);
-  MemberWalker walker(input);
-  unsigned threads = check && walker.random_access() ? thread_count(options.jobs) : 1;
-  // One thread reads the members through the walk, from the blocks it has read.
-  bool parallel = threads > 1;
-  OrderedJobs<Listed> jobs(threads);
-  json members = json::array();
-  int64_t count = 0;
-  int64_t shown = 0;
-  int64_t stored_total = 0;
-  bool failed = false;
-  bool table = !options.json && !options.names_only && !options.nul;
-  if (table) print_table_head(out, input, options.verbose);
-  auto take = [&] {
-    Listed l = jobs.take();
-    ++count;
-    if (l.checked && !l.check.ok) failed = true;
-    if (options.json) {
-      members.push_back(member_json(l));
-    } else if (options.nul) {
-      std::string name = extracted_as(l.entry);
-      fwrite(name.data(), 1, name.size(), out);
-      fputc('\0', out);
-    } else if (options.names_only) {
-      fprintf(out, "%s\n", display_text(extracted_as(l.entry)).c_str());
-    } else if (options.verbose || l.entry.program_extracts) {
-      print_row(out, l, options.verbose);
-      ++shown;
-      stored_total += l.entry.fields.stored_size;
-    }
-  };
-  MemberEntry entry;
-  while (walker.next(&entry)) {
-    if (!check) {
-      jobs.submit([entry] { return Listed{entry, false, {}}; });
-    } else {
-      jobs.submit([&input, &walker, parallel, entry] {
-        return read_member(input, &walker, entry, parallel, [&](InStream* data) {
-          return Listed{entry, true, check_member(entry.fields, data, nullptr)};
-        });
-      });
-    }
-    while (jobs.pending_count() >= jobs.window()) take();
-  }
-  while (jobs.pending()) take();
-  std::string solid_reason;
-  bool solid_ok = walker.finish(&solid_reason);
-  bool body_failed = check && body->fails();
-  const std::string& damage = walker.damage();
-
-  if (options.json) {
-    json doc = {{"file", input.name},
-                {"archive", archive_json(input)},
-                {"members", members},
-                {"member_count", count},
-                {"damage", damage.empty() ? json(nullptr) : json(damage)},
-                {"solid_body_error", solid_ok ? json(nullptr) : json(solid_reason)}};
-    if (check) doc["body_checksum_ok"] = !body_failed;
-    fprintf(out, "%s\n", doc.dump(2).c_str());
-  } else if (table) {
-    fprintf(out, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown, shown == 1 ? "" : "s",
-            stored_total);
-    if (count > shown)
-      fprintf(out, "(%" PRId64 " more passed over by the self-extractor: see -v)\n", count - shown);
-  }
-  fflush(out);
-  if (!damage.empty()) cli_error("list", input.name + ": " + damage);
-  if (!solid_ok)
-    cli_error("list", input.name + ": the solid body does not decode: " + solid_reason);
-  if (!damage.empty() || !solid_ok || failed) return kExitFailed;
-  if (body_failed) return kExitFailed;
-  return kExitOk;
+  Listing listing(options, out, input);
+  return listing.run();
 }
 
 void add_list_command(CLI::App& app, Command* chosen) {
   auto o = std::make_shared<ListOptions>();
   CLI::App* cmd = add_archive_command(app, "list", "List the members of an archive", &o->file);
-  cmd->add_flag("-v,--verbose", o->verbose,
-                "Also the checksums, their test flags and the members the self-extractor passes "
-                "over");
-  cmd->add_flag("-1", o->names_only, "Names only, one per line");
-  cmd->add_flag("-0", o->nul, "Names only, each ended by a NUL byte (raw, for xargs -0)");
+  cmd->add_option("PATTERN", o->patterns, "Members to list (shell patterns; default: all)");
+  add_exclude_option(cmd, &o->excludes, "Members not to list (shell patterns)");
+  auto* verbose =
+      cmd->add_flag("-v,--verbose", o->verbose,
+                    "Also the tags, checksums, their test flags and the members the self-extractor "
+                    "passes over");
+  auto* one = cmd->add_flag("-1", o->names_only, "Names only, one per line");
+  auto* nul =
+      cmd->add_flag("-0", o->nul, "Names only, each ended by a NUL byte (raw, for xargs -0)");
   auto* json = cmd->add_flag("--json", o->json, "One JSON document");
-  cmd->add_flag("--test", o->test, "With --json: each member's verdict and decoded size")
-      ->needs(json);
+  // One form of output at a time: never a silent choice between two.
+  for (CLI::Option* form : {one, nul, json}) verbose->excludes(form);
+  one->excludes(nul)->excludes(json);
+  nul->excludes(json);
+  cmd->add_flag("--test", o->test, "Each member decoded and checked: its verdict and decoded size");
   add_jobs_option(cmd, &o->jobs);
   cmd->callback([o, chosen] { *chosen = [o] { return run_list(*o, stdout); }; });
 }

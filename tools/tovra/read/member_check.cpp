@@ -73,6 +73,7 @@ MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* 
 
   MemberCheck check;
   check.decoded_size = sink->state.count;
+  check.stored_read = stored->sum.count;
   std::string decoder_reason = console.reason();
   if (decoder_reason.empty()) decoder_reason = "it does not decode";
   if (stored->sum.count < static_cast<uint64_t>(member.stored_size)) {

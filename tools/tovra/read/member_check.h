@@ -14,6 +14,7 @@ struct MemberCheck {
   bool ok = false;
   std::string reason;         // why it failed: "the stored checksum does not match", ...
   uint64_t decoded_size = 0;  // bytes of content produced
+  uint64_t stored_read = 0;   // bytes of its stored data there were to read
 };
 
 // Reads the member's `stored_size` bytes from `data`, decodes them (a stored

@@ -57,9 +57,3 @@ auto read_member(const ArchiveInput& input, MemberWalker* walker, const MemberEn
   std::unique_ptr<RangeInStream> data = member_range(input, entry);
   return read(&data->in);
 }
-
-// Shell-style patterns (as fnmatch: *, ?, [...]), case-insensitive, matched
-// against the name a member extracts as and against its stored name. No
-// patterns: every member.
-bool matches_any(const std::vector<std::string>& patterns, const std::string& extracted_as,
-                 const std::string& stored_name);

@@ -6,11 +6,12 @@
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_check.h"
+#include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
+#include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
-#include "tovra/shared/ordered_jobs.h"
 #include "tovra/shared/progress.h"
 
 namespace {
@@ -26,76 +27,108 @@ std::string shown_name(const MemberEntry& entry) {
 
 }  // namespace
 
+namespace {
+
+// The run of one `tovra test`: its plan for each member, its line for each
+// result, its summary.
+class Testing {
+ public:
+  Testing(const TestOptions& options, FILE* out, const ArchiveInput& input)
+      : options_(options),
+        out_(out),
+        input_(input),
+        body_(input),
+        progress_(options.quiet, static_cast<uint64_t>(input.body_size())),
+        selection_(options.patterns, options.excludes) {}
+  int run();
+
+ private:
+  MemberJob<Tested> plan(const MemberEntry& entry);
+  void report(const Tested& t);
+  // The body's verdict, reported once, before the first member's line.
+  void learn_body();
+  int summary(const PumpEnd& end);
+
+  const TestOptions& options_;
+  FILE* out_;
+  const ArchiveInput& input_;
+  // The body is checked by a thread of its own while the members are decoded.
+  BodyCheck body_;
+  bool body_known_ = false;
+  ProgressLine progress_;
+  MemberSelection selection_;
+  int failed_ = 0;  // every FAILED line: members, the body, the member list, a solid body
+  int64_t tested_ = 0;
+};
+
+MemberJob<Tested> Testing::plan(const MemberEntry& entry) {
+  if (!selection_.selects(entry)) return {};
+  return {[entry](InStream* data) {
+    return Tested{entry, check_member(entry.fields, data, nullptr)};
+  }};
+}
+
+void Testing::learn_body() {
+  if (body_known_) return;
+  body_known_ = true;
+  if (body_.fails()) {
+    fprintf(out_, "FAILED (body): the body checksum does not match\n");
+    ++failed_;
+  }
+}
+
+void Testing::report(const Tested& t) {
+  progress_.clear();
+  learn_body();
+  ++tested_;
+  if (!t.check.ok) ++failed_;
+  if (t.check.ok && options_.quiet) return;
+  std::string line = t.check.ok ? "ok     " + shown_name(t.entry)
+                                : "FAILED " + shown_name(t.entry) + ": " + t.check.reason;
+  fprintf(out_, "%s\n", line.c_str());
+  progress_.set(static_cast<uint64_t>(t.entry.data_offset - input_.extent.body_begin),
+                shown_name(t.entry));
+}
+
+int Testing::summary(const PumpEnd& end) {
+  progress_.clear();
+  learn_body();
+  if (!end.damage.empty()) {
+    fprintf(out_, "FAILED (member list): %s\n", end.damage.c_str());
+    ++failed_;
+  }
+  if (!end.solid_ok) {
+    fprintf(out_, "FAILED (solid body): %s\n", end.solid_reason.c_str());
+    ++failed_;
+  }
+  int unmatched = selection_.report_unmatched("test", input_.name);
+  fprintf(out_, "%lld member%s tested, %d failed", static_cast<long long>(tested_),
+          tested_ == 1 ? "" : "s", failed_);
+  if (unmatched > 0)
+    fprintf(out_, "; %d pattern%s matched no member", unmatched, unmatched == 1 ? "" : "s");
+  fprintf(out_, "\n");
+  if (tested_ == 0 && unmatched == 0)
+    cli_error("test", input_.name + ": " + selection_.nothing_selected());
+  return tested_ > 0 && failed_ == 0 && unmatched == 0 ? kExitOk : kExitFailed;
+}
+
+int Testing::run() {
+  MemberPump<Tested> pump(input_, options_.jobs, true);
+  PumpHooks<Tested> hooks;
+  hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
+  hooks.done = [this](Tested t) { report(t); };
+  hooks.waiting = [this] { progress_.set(0, ""); };
+  pump.run(hooks);
+  return summary(pump.finish());
+}
+
+}  // namespace
+
 int run_test(const TestOptions& options, FILE* out) {
   ArchiveInput input;
   if (int code = open_archive_input("test", options.file, &input)) return code;
-  int failed = 0;        // members
-  bool damaged = false;  // the body or the library
-  int64_t tested = 0;
-  // The body is checked by a thread of its own while the members are decoded;
-  // its verdict is reported first.
-  BodyCheck body(input);
-  bool body_known = false;
-  auto learn_body = [&] {
-    if (body_known) return;
-    body_known = true;
-    if (body.fails()) {
-      fprintf(out, "FAILED (body): the body checksum does not match\n");
-      damaged = true;
-    }
-  };
-  ProgressLine progress(options.quiet, static_cast<uint64_t>(input.body_size()));
-  MemberWalker walker(input);
-  unsigned threads = walker.random_access() ? thread_count(options.jobs) : 1;
-  // One thread reads the members through the walk, from the blocks it has read.
-  bool parallel = threads > 1;
-  OrderedJobs<Tested> jobs(threads);
-  auto report = [&](const Tested& t) {
-    progress.clear();
-    learn_body();
-    ++tested;
-    if (!t.check.ok) ++failed;
-    if (t.check.ok && options.quiet) return;
-    std::string line = t.check.ok ? "ok     " + shown_name(t.entry)
-                                  : "FAILED " + shown_name(t.entry) + ": " + t.check.reason;
-    fprintf(out, "%s\n", line.c_str());
-    progress.set(static_cast<uint64_t>(t.entry.data_offset - input.extent.body_begin),
-                 shown_name(t.entry));
-  };
-  auto take = [&] { report(jobs.take([&] { progress.set(0, ""); })); };
-
-  MemberEntry entry;
-  while (walker.next(&entry)) {
-    if (!matches_any(options.patterns, output_file_name(entry.dos_name, NameEncoding::kAuto, false),
-                     entry.stored_name))
-      continue;
-    jobs.submit([&input, &walker, parallel, entry] {
-      return read_member(input, &walker, entry, parallel, [&](InStream* data) {
-        return Tested{entry, check_member(entry.fields, data, nullptr)};
-      });
-    });
-    while (jobs.pending() && jobs.pending_count() >= jobs.window()) take();
-  }
-  while (jobs.pending()) take();
-  progress.clear();
-  learn_body();
-  std::string reason;
-  if (!walker.damage().empty()) {
-    fprintf(out, "FAILED (library): %s\n", walker.damage().c_str());
-    damaged = true;
-  }
-  if (!walker.finish(&reason)) {
-    fprintf(out, "FAILED (solid body): %s\n", reason.c_str());
-    damaged = true;
-  }
-  fprintf(out, "%lld member%s tested, %d failed\n", static_cast<long long>(tested),
-          tested == 1 ? "" : "s", failed);
-  if (tested == 0) {
-    cli_error("test", input.name + ": " +
-                          (options.patterns.empty() ? "no members found" : "no member matches"));
-    return kExitFailed;
-  }
-  return failed == 0 && !damaged ? kExitOk : kExitFailed;
+  Testing testing(options, out, input);
+  return testing.run();
 }
 
 void add_test_command(CLI::App& app, Command* chosen) {
@@ -103,6 +136,7 @@ void add_test_command(CLI::App& app, Command* chosen) {
   CLI::App* cmd = add_archive_command(
       app, "test", "Decode and verify every member, writing nothing anywhere", &o->file);
   cmd->add_option("PATTERN", o->patterns, "Members to test (shell patterns; default: all)");
+  add_exclude_option(cmd, &o->excludes, "Members not to test (shell patterns)");
   cmd->add_flag("-q,--quiet", o->quiet, "Only failures and the summary; no progress");
   add_jobs_option(cmd, &o->jobs);
   cmd->callback([o, chosen] { *chosen = [o] { return run_test(*o, stdout); }; });

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bit_stream_test_util.h"
 #include "methods/method_table.h"
+#include "support/bit_stream_test_util.h"
 #include "support/console_capture.h"
 #include "support/sfx_fixture.h"
 #include "support/temp_dir.h"
