@@ -6,6 +6,7 @@
 
 #include "methods/encoders.h"
 #include "methods/method_table.h"
+#include "support/pack_result.h"
 #include "support/sfx_fixture.h"
 #include "support/small_file_system.h"
 
@@ -372,7 +373,8 @@ TEST_F(CliPack, NoteOnWhatTheFormatDoesNotKeep) {
     if (c.quiet) args.push_back("-q");
     ProgramResult p = pack(args);
     ASSERT_EQ(p.status, 0) << p.err;
-    EXPECT_EQ(p.err, c.err.empty() ? "" : "tovra pack: f.txt: " + c.err + lost);
+    EXPECT_EQ(c.quiet ? p.err : pack_notes(p),
+              c.err.empty() ? "" : "tovra pack: f.txt: " + c.err + lost);
   }
 }
 
@@ -440,7 +442,7 @@ TEST_F(CliPack, StandardOutput) {
   ProgramResult p = pack({"-", "longname.text"});
   ASSERT_EQ(p.status, 0) << p.err;
   EXPECT_TRUE(p.out == programs_.read("out.sfx"));
-  EXPECT_EQ(p.err, "longname.text -> longname.tex\n");
+  EXPECT_EQ(pack_notes(p), "longname.text -> longname.tex\n");
 }
 
 // A write that fails (a file-size limit, a full disk) ends the run with the
@@ -611,7 +613,7 @@ TEST_P(CliPackComment, IsAtMost16MiB) {
   ProgramResult p = pack({output(), input("a.txt", "a"), "--comment-file", path, "-q"});
   if (c.taken) {
     EXPECT_EQ(p.status, 0) << p.err;
-    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.err, "") << "-q: not even the closing line";
     return;
   }
   EXPECT_EQ(p.status, 1);
@@ -625,5 +627,63 @@ INSTANTIATE_TEST_SUITE_P(
                       CommentCase{"OneByteMore", "", (size_t{16} << 20) + 1, false},
                       CommentCase{"EndlessDevice", "/dev/zero", 0, false}),
     [](const ::testing::TestParamInfo<CommentCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+// On a tree of many executable files the note is one line with the count;
+// -v names each file first.
+TEST_F(CliPack, PermissionNoteOncePerRun) {
+  for (const char* name : {"run.sh", "build.sh", "keys.txt"}) {
+    std::string path = input(name, name);
+    ASSERT_EQ(chmod(path.c_str(), std::string(name) == "keys.txt" ? 0600 : 0755), 0);
+  }
+  input("plain.txt", "plain");
+  const std::string note =
+      "tovra pack: 3 files are executable or private, but the format keeps no permissions and "
+      "no dates: they extract with default permissions, dated when they are extracted";
+  ProgramResult p = pack({output(), "run.sh", "build.sh", "keys.txt", "plain.txt"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(pack_notes(p), note + " (-v lists them)\n");
+  p = pack({output(), "run.sh", "build.sh", "keys.txt", "plain.txt", "-v"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(pack_notes(p),
+            "tovra pack: run.sh: executable (0755)\n"
+            "tovra pack: build.sh: executable (0755)\n"
+            "tovra pack: keys.txt: private (0600)\n" +
+                note + "\n");
+}
+
+// A pack that writes ends with one line on standard error: the output, the
+// members, the file's size, the files' size and how far they were
+// compressed, and the program's platform; -q leaves it out.
+TEST_F(CliPack, ClosingLineSaysWhatWasWritten) {
+  input("a.txt", std::string(1000, 'a'));
+  input("b.txt", std::string(3000, 'b'));
+  // Stored, alone: 36 + 2 * 124 + 4000 = 4284 bytes, a body of 4248.
+  ProgramResult p = pack({output(), "a.txt", "b.txt", "--archive-only", "--method", "stored"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.err, "tovra pack: wrote " + output() +
+                       ": 2 members, 4.2 KiB (files 3.9 KiB, compressed to 106%), an archive "
+                       "alone\n");
+  p = pack({"-", "a.txt", "--archive-only"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(pack_closing_line(p).rfind("tovra pack: wrote standard output: 1 member, ", 0), 0u)
+      << p.err;
+  input("empty.txt", "");
+  p = pack({output(), "empty.txt"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  std::string line = pack_closing_line(p);
+  EXPECT_EQ(line.rfind("tovra pack: wrote " + output() + ": 1 member, ", 0), 0u) << line;
+#if defined(__linux__) && defined(__x86_64__)
+  const std::string tail = " (files 0 B), linux-x86_64";
+  ASSERT_GE(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+#endif
+  p = pack({output(), "a.txt", "-q"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.err, "");
+}
 
 }  // namespace

@@ -39,19 +39,40 @@ class Gatherer {
 
   void named(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    if (stat(path.c_str(), &info) != 0) return refuse_unreachable(path);
     if (S_ISDIR(info.st_mode)) {
-      if (!walk_.recursive) return refuse(path, "is a directory; -r packs the files in it");
+      if (!walk_.recursive)
+        return refuse(path, RefusalKind::kDirectory, "is a directory; -r packs the files in it");
       return directory(path, info);
     }
     if (!S_ISREG(info.st_mode))
-      return refuse(path, "is " + kind_of(info.st_mode) + ", not a regular file");
+      return refuse(path, RefusalKind::kNotAFile,
+                    "is " + kind_of(info.st_mode) + ", not a regular file");
     file(path, info);
   }
 
  private:
-  void refuse(const std::string& path, const std::string& reason) {
-    found_->refusals.push_back(display_path(path) + ": " + reason);
+  void refuse(const std::string& path, RefusalKind kind, const std::string& reason) {
+    found_->refusals.push_back(Refusal{kind, path, display_path(path) + ": " + reason});
+  }
+  void refuse_unreadable(const std::string& path, int error) {
+    refuse(path, RefusalKind::kUnreadable, error_text(error));
+  }
+  // A path that stat could not follow: a link whose target is gone says so,
+  // rather than "No such file or directory" about a link that is there.
+  void refuse_unreachable(const std::string& path) {
+    int error = errno;
+    struct stat link;
+    if (error == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::string target(static_cast<size_t>(link.st_size > 0 ? link.st_size : 4096), '\0');
+      ssize_t n = readlink(path.c_str(), &target[0], target.size());
+      if (n >= 0) {
+        target.resize(static_cast<size_t>(n));
+        return refuse(path, RefusalKind::kUnreadable,
+                      "a symbolic link to " + display_path(target) + ", which does not exist");
+      }
+    }
+    refuse_unreadable(path, error);
   }
   void note(const std::string& path, const std::string& reason) {
     found_->notes.push_back(display_path(path) + ": " + reason);
@@ -61,7 +82,7 @@ class Gatherer {
     // Opened once now so that a file that cannot be read is refused before
     // anything is written.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(path, error_text(errno));
+    if (fd < 0) return refuse_unreadable(path, errno);
     close(fd);
     PackInput in;
     in.path = path;
@@ -86,7 +107,7 @@ class Gatherer {
     if (!fresh)
       return note(path, "skipped: the same directory as " + display_path(walked->second.path));
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return refuse(path, error_text(errno));
+    if (dir == nullptr) return refuse_unreadable(path, errno);
     std::vector<std::string> names;
     errno = 0;
     while (struct dirent* entry = readdir(dir)) {
@@ -95,7 +116,7 @@ class Gatherer {
     }
     int read_error = errno;
     closedir(dir);
-    if (read_error != 0) return refuse(path, error_text(read_error));
+    if (read_error != 0) return refuse_unreadable(path, read_error);
     std::sort(names.begin(), names.end());
     std::string prefix = path.back() == '/' ? path : path + "/";
     walked->second.open = true;
@@ -105,10 +126,10 @@ class Gatherer {
 
   void entry(const std::string& path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    if (lstat(path.c_str(), &info) != 0) return refuse_unreadable(path, errno);
     if (S_ISLNK(info.st_mode)) {
       if (!walk_.follow) return note(path, "skipped: a symbolic link (-L follows links)");
-      if (stat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+      if (stat(path.c_str(), &info) != 0) return refuse_unreachable(path);
     }
     if (S_ISDIR(info.st_mode)) return directory(path, info);
     if (!S_ISREG(info.st_mode))

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tovra/pack/refusals.h"
+
 struct PackInput {
   std::string path;       // as given, or as found in a walk (for messages)
   std::string file_name;  // the last component of the path
@@ -27,7 +29,7 @@ struct InputWalk {
 // each a line of its own), and the notes about what was passed over.
 struct GatheredInputs {
   std::vector<PackInput> files;
-  std::vector<std::string> refusals;
+  std::vector<Refusal> refusals;
   std::vector<std::string> notes;
 };
 

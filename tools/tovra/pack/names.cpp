@@ -33,7 +33,7 @@ std::string cut_at_character(const std::string& part, size_t limit, StoredNames 
 
 // Why the program would extract `name` under another name or not at all;
 // empty when it would not.
-std::string shape_problem(const std::string& name) {
+std::string shape_problem(const std::string& name, bool* no_dot) {
   if (!is_valid_utf8(name)) return std::string("the name is not valid UTF-8") + kRename;
   for (size_t at = 0; at < name.size();) {
     size_t n;
@@ -51,7 +51,8 @@ std::string shape_problem(const std::string& name) {
   if (name[0] == ' ')
     return std::string("the name begins with a blank, which the self-extractor drops") + kRename;
   size_t dot = name.rfind('.');
-  if (dot == std::string::npos)
+  *no_dot = dot == std::string::npos;
+  if (*no_dot)
     return std::string("the name has no '.', and the self-extractor passes over such names") +
            kRename;
   if (dot == 0)
@@ -99,7 +100,7 @@ NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding) 
     v.problem = "the name is empty";
     return v;
   }
-  v.problem = shape_problem(file_name);
+  v.problem = shape_problem(file_name, &v.no_dot);
   if (!v.problem.empty()) return v;
   std::string encoded = file_name;
   if (encoding == StoredNames::kCp437) {

@@ -20,6 +20,7 @@ enum class StoredNames : unsigned char {
 struct NameVerdict {
   std::string stored;   // the bytes to store: the name the program extracts as
   std::string problem;  // empty, or why the name is refused and what to do
+  bool no_dot = false;  // the problem is the missing dot (the program passes over it)
 };
 
 NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding);

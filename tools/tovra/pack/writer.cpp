@@ -92,7 +92,7 @@ class PackWriter {
     if (fd_ >= 0 && sequential_) close(fd_);
     if (library_fd_ >= 0) close(library_fd_);
   }
-  bool run();
+  bool run(PackWritten* written);
 
  private:
   bool check_sizes_known_now();
@@ -407,7 +407,7 @@ bool PackWriter::finish_output() {
   return true;
 }
 
-bool PackWriter::run() {
+bool PackWriter::run(PackWritten* written) {
   std::string error;
   if (!plan_.archive_only && !open_program(plan_.stub, &program_, &error)) {
     say_error(error);
@@ -458,12 +458,14 @@ bool PackWriter::run() {
     say_error(output_name_ + ": " + error_text(write_error));
     return false;
   }
+  written->file = body_start_ + body.position();
+  written->body = body.position();
   return finish_output();
 }
 
 }  // namespace
 
-bool write_pack(const PackPlan& plan) {
+bool write_pack(const PackPlan& plan, PackWritten* written) {
   PackWriter writer(plan);
-  return writer.run();
+  return writer.run(written);
 }
