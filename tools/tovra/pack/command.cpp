@@ -115,11 +115,11 @@ int run_pack(const PackArgs& args) {
 
   GatheredInputs found = gather_inputs(args.files, InputWalk{args.recursive, args.follow});
   std::vector<Refusal> refusals = std::move(found.refusals);
-  for (const PackInput& in : found.files)
-    if (in.size > kLargestFile)
-      refusals.push_back(Refusal{RefusalKind::kTooLarge, in.path,
-                                 display_path(in.path) + ": " +
-                                     human_size(static_cast<uint64_t>(in.size)) +
+  for (size_t i = 0; i < found.files.size(); ++i)
+    if (found.files.file_size(i) > kLargestFile)
+      refusals.push_back(Refusal{RefusalKind::kTooLarge, found.files.path(i),
+                                 display_path(found.files.path(i)) + ": " +
+                                     human_size(static_cast<uint64_t>(found.files.file_size(i))) +
                                      ", but a member must be smaller than 2 GiB (the format's "
                                      "sizes are signed 32-bit)"});
   std::vector<std::string> output_refusals;
@@ -127,7 +127,8 @@ int run_pack(const PackArgs& args) {
   for (std::string& line : output_refusals)
     refusals.push_back(Refusal{RefusalKind::kOutput, "", std::move(line)});
   StoredNames encoding = args.names == "cp437" ? StoredNames::kCp437 : StoredNames::kUtf8;
-  plan.members = name_members(found.files, encoding, args.dos_names, &refusals);
+  name_members(&found.files, encoding, args.dos_names, &refusals);
+  plan.members = std::move(found.files);
   if (refusals.empty() && plan.members.empty())
     refusals.push_back(
         Refusal{RefusalKind::kOutput, "", "no files to pack: the directories given hold none"});
@@ -142,10 +143,11 @@ int run_pack(const PackArgs& args) {
     for (const std::string& note : found.notes) cli_error("pack", note);
     // The names list, extract and the program show, where they differ.
     FILE* names_out = args.output == "-" ? stderr : stdout;
-    for (const PackMember& m : plan.members) {
-      std::string stored = shown_name(m.stored_name);
-      if (stored != display_path(m.input.file_name))
-        fprintf(names_out, "%s -> %s\n", display_path(m.input.path).c_str(), stored.c_str());
+    for (size_t i = 0; i < plan.members.size(); ++i) {
+      std::string stored = shown_name(plan.members.stored_name(i));
+      if (stored != display_path(plan.members.file_name(i)))
+        fprintf(names_out, "%s -> %s\n", display_path(plan.members.path(i)).c_str(),
+                stored.c_str());
     }
     fflush(names_out);
     for (const std::string& line : permission_note(plan.members, args.verbose))

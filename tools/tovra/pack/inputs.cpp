@@ -3,21 +3,21 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <utility>
 
+#include "tovra/pack/index_table.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/names.h"
 
 namespace {
 
 using DirectoryId = std::pair<dev_t, ino_t>;
-using FileId = std::tuple<dev_t, ino_t, std::string>;
 
 std::string kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -84,18 +84,18 @@ class Gatherer {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return refuse_unreadable(path, errno);
     close(fd);
-    PackInput in;
-    in.path = path;
-    in.file_name = last_component(path);
+    std::string name = last_component(path);
+    MemberList& files = found_->files;
+    files.add(path.substr(0, path.size() - name.size()), name, info);
     // The same file under the same name, given twice or reached again
     // through a link, is one member.
-    auto [first, fresh] = seen_.emplace(FileId{info.st_dev, info.st_ino, in.file_name}, path);
-    if (!fresh) return note(path, "skipped: the same file as " + display_path(first->second));
-    in.size = info.st_size;
-    in.mode = info.st_mode;
-    in.device = info.st_dev;
-    in.inode = info.st_ino;
-    found_->files.push_back(std::move(in));
+    uint32_t added = static_cast<uint32_t>(files.size() - 1);
+    uint32_t first = seen_.find(
+        identity_hash(added), [&](uint32_t held) { return files.same_file_and_name(held, added); });
+    if (first == Seen::kNone) return seen_.add(added);
+    std::string first_path = files.path(first);
+    files.remove_last();
+    note(path, "skipped: the same file as " + display_path(first_path));
   }
 
   void directory(const std::string& path, const struct stat& info) {
@@ -108,19 +108,27 @@ class Gatherer {
       return note(path, "skipped: the same directory as " + display_path(walked->second.path));
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return refuse_unreadable(path, errno);
-    std::vector<std::string> names;
+    // The names back to back, each ended by its NUL: a directory of a million
+    // files is listed in a few bytes a name.
+    std::string names;
+    std::vector<uint32_t> starts;
     errno = 0;
     while (struct dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      const char* name = entry->d_name;
+      if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+      starts.push_back(static_cast<uint32_t>(names.size()));
+      names.append(name, strlen(name) + 1);
     }
     int read_error = errno;
     closedir(dir);
     if (read_error != 0) return refuse_unreadable(path, read_error);
-    std::sort(names.begin(), names.end());
+    // In the order of the names' bytes.
+    std::sort(starts.begin(), starts.end(), [&names](uint32_t a, uint32_t b) {
+      return strcmp(names.c_str() + a, names.c_str() + b) < 0;
+    });
     std::string prefix = path.back() == '/' ? path : path + "/";
     walked->second.open = true;
-    for (const std::string& name : names) entry(prefix + name);
+    for (uint32_t at : starts) entry(prefix + (names.c_str() + at));
     walked->second.open = false;
   }
 
@@ -144,7 +152,19 @@ class Gatherer {
     bool open = false;  // being walked: a link to it is a link to a directory that holds it
   };
   std::map<DirectoryId, Walked> walked_;
-  std::map<FileId, std::string> seen_;  // the files taken so far, with their paths
+  // The files taken so far, by identity and name.
+  struct IdentityHash {
+    const MemberList* files;
+    uint64_t operator()(uint32_t i) const {
+      uint64_t key[2] = {static_cast<uint64_t>(files->device(i)),
+                         static_cast<uint64_t>(files->inode(i))};
+      return hash_bytes(hash_bytes(kHashStart, key, sizeof key), files->file_name_data(i),
+                        files->file_name_size(i));
+    }
+  };
+  uint64_t identity_hash(uint32_t i) const { return IdentityHash{&found_->files}(i); }
+  using Seen = IndexTable<IdentityHash>;
+  Seen seen_{IdentityHash{&found_->files}};
 };
 
 }  // namespace

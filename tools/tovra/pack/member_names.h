@@ -8,11 +8,11 @@
 
 #include <vector>
 
+#include "tovra/pack/member_list.h"
 #include "tovra/pack/names.h"
-#include "tovra/pack/plan.h"
 #include "tovra/pack/refusals.h"
 
-// The members in the order of `files`; with refusals (added to `refusals`)
-// their names are not to be used.
-std::vector<PackMember> name_members(const std::vector<PackInput>& files, StoredNames encoding,
-                                     bool dos_names, std::vector<Refusal>* refusals);
+// Sets every member's stored name; with refusals (added to `refusals`) the
+// names are not to be used.
+void name_members(MemberList* members, StoredNames encoding, bool dos_names,
+                  std::vector<Refusal>* refusals);

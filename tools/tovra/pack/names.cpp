@@ -138,6 +138,12 @@ std::string output_name_key(const std::string& stored) {
 }
 
 std::string dos_name_for(const std::string& file_name, const std::set<std::string>& taken) {
+  return dos_name_avoiding(file_name,
+                           [&taken](const std::string& name) { return taken.count(name) != 0; });
+}
+
+std::string dos_name_avoiding(const std::string& file_name,
+                              const std::function<bool(const std::string&)>& taken) {
   size_t start = 0;
   while (start < file_name.size() && (file_name[start] == '.' || file_name[start] == ' ')) ++start;
   std::string rest = file_name.substr(start);
@@ -147,7 +153,7 @@ std::string dos_name_for(const std::string& file_name, const std::set<std::strin
       dot == std::string::npos ? "" : dos_part(rest.substr(dot + 1), kExtension);
   if (base.empty()) base = "_";
   std::string name = base + "." + extension;
-  for (unsigned n = 1; taken.count(name) != 0; ++n) {
+  for (unsigned n = 1; taken(name); ++n) {
     std::string suffix = "~" + std::to_string(n);
     size_t keep = kBase - suffix.size();
     name = base.substr(0, keep) + suffix + "." + extension;

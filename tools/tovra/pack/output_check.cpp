@@ -35,7 +35,7 @@ std::string not_tovra_reason(const std::string& path) {
 
 }  // namespace
 
-void check_output(const std::string& output, const std::vector<PackInput>& files, bool force,
+void check_output(const std::string& output, const MemberList& files, bool force,
                   std::vector<std::string>* refusals) {
   OutputTarget target = output_target(output);
   if (target.place == OutputPlace::kStandardOutput) {
@@ -51,10 +51,10 @@ void check_output(const std::string& output, const std::vector<PackInput>& files
   }
   struct stat info;
   if (!target.existing_file || stat(output.c_str(), &info) != 0) return;
-  for (const PackInput& in : files)
-    if (in.device == info.st_dev && in.inode == info.st_ino) {
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files.device(i) == info.st_dev && files.inode(i) == info.st_ino) {
       refusals->push_back(display_path(output) + ": is one of the files to pack (as " +
-                          display_path(in.path) + ")");
+                          display_path(files.path(i)) + ")");
       return;
     }
   if (force) return;

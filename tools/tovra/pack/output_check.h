@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tovra/pack/inputs.h"
+#include "tovra/pack/member_list.h"
 
 // Each refusal is one line ("OUTPUT: reason") added to `refusals`.
-void check_output(const std::string& output, const std::vector<PackInput>& files, bool force,
+void check_output(const std::string& output, const MemberList& files, bool force,
                   std::vector<std::string>* refusals);

@@ -43,19 +43,19 @@ std::string percent(uint64_t part, uint64_t whole) {
 
 }  // namespace
 
-std::vector<std::string> permission_note(const std::vector<PackMember>& members, bool verbose) {
+std::vector<std::string> permission_note(const MemberList& members, bool verbose) {
   std::vector<std::string> lines;
   size_t count = 0;
-  const PackMember* first = nullptr;
-  for (const PackMember& m : members) {
-    std::string lost = what_is_lost(m.input.mode);
+  size_t first = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    std::string lost = what_is_lost(members.mode(i));
     if (lost.empty()) continue;
-    if (++count == 1) first = &m;
-    if (verbose) lines.push_back(display_path(m.input.path) + ": " + lost);
+    if (++count == 1) first = i;
+    if (verbose) lines.push_back(display_path(members.path(i)) + ": " + lost);
   }
   if (count == 0) return {};
   if (count == 1)
-    return {display_path(first->input.path) + ": " + what_is_lost(first->input.mode) + ", " +
+    return {display_path(members.path(first)) + ": " + what_is_lost(members.mode(first)) + ", " +
             kLost};
   lines.push_back(std::to_string(count) + " files are executable or private, " + kLostMany +
                   (verbose ? "" : " (-v lists them)"));
@@ -64,7 +64,8 @@ std::vector<std::string> permission_note(const std::vector<PackMember>& members,
 
 std::string closing_line(const PackPlan& plan, const PackWritten& written) {
   uint64_t total = 0;
-  for (const PackMember& m : plan.members) total += static_cast<uint64_t>(m.input.size);
+  for (size_t i = 0; i < plan.members.size(); ++i)
+    total += static_cast<uint64_t>(plan.members.file_size(i));
   size_t n = plan.members.size();
   std::string line =
       "wrote " + (plan.output == "-" ? "standard output" : display_path(plan.output)) + ": " +

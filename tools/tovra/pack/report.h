@@ -13,7 +13,7 @@
 // The lines of the note on permissions and dates for the members that are
 // executable or private: none when no member is; one naming the file when one
 // is; else one with the count, preceded with `verbose` by one line per file.
-std::vector<std::string> permission_note(const std::vector<PackMember>& members, bool verbose);
+std::vector<std::string> permission_note(const MemberList& members, bool verbose);
 
 // What write_pack wrote: the whole file, and of it the body (the members'
 // records and data, or the solid stream).
