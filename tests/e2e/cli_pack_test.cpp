@@ -389,6 +389,8 @@ TEST_F(CliPack, SameFileForAnyNumberOfThreads) {
       {"empty", {{"empty.txt", ""}}},
       {"one member", {{"one.txt", text_like(200000, 1)}}},
       {"many small", {}},
+      // The threads run far past a slow member; the order stays.
+      {"a large one before many small", {{"a.bin", text_like(900000, 4)}}},
       {"a few large",
        {{"text.txt", text_like(1500000, 2)},
         {"noise.bin", noise(1200000, 3)},
@@ -397,6 +399,8 @@ TEST_F(CliPack, SameFileForAnyNumberOfThreads) {
   for (int i = 0; i < 120; ++i)
     sets[2].files.push_back({"s" + std::to_string(i) + ".dat",
                              i % 3 == 0 ? noise(100 + 23 * i, i) : text_like(100 + 29 * i, i)});
+  for (int i = 0; i < 300; ++i)
+    sets[3].files.push_back({"s" + std::to_string(i) + ".dat", text_like(200 + 7 * i, i)});
   const std::vector<std::vector<std::string>> methods = {
       {},
       {"--method", "stored"},

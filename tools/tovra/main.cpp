@@ -1,4 +1,5 @@
 // tovra: the companion command line of the self-extracting archive system.
+#include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
 
@@ -12,6 +13,14 @@
 #include "tovra_version.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Members are worked on one after another with the same buffers made and
+  // freed each time: the freed heap is kept for the next, rather than given
+  // back and faulted in again per member, and only blocks of several MiB are
+  // mapped on their own.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   guard_standard_descriptors();
   install_cli_signal_handlers();
   // A file-size limit then arrives as a failed write, reported like a full disk.

@@ -10,14 +10,6 @@
 #include "tovra/shared/errors.h"
 #include "tovra/shared/names.h"
 
-namespace {
-
-// A member's compressed bytes are kept in memory up to this, then in a file:
-// with two results waiting per thread, a few MiB per thread at most.
-constexpr size_t kSpoolMemory = 1 << 20;
-
-}  // namespace
-
 PackedMember pack_member(const PackPlan& plan, const PackMember& member,
                          const std::string& spool_directory, std::atomic<uint64_t>* done,
                          const std::atomic<bool>* cancelled) {

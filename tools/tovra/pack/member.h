@@ -15,6 +15,9 @@
 #include "tovra/shared/file_source.h"
 #include "tovra/shared/spool.h"
 
+// A member's compressed bytes are kept in memory up to this, then in a file.
+constexpr size_t kSpoolMemory = 1 << 20;
+
 struct PackedMember {
   bool store = true;  // copied from its file as it is, by the writer
   int16_t method = 0;

@@ -38,6 +38,8 @@ class OrderedJobs {
   // How many results may wait before the caller should take one: enough to
   // keep every thread busy, few enough to bound memory.
   size_t window() const { return workers_.empty() ? 1 : 2 * workers_.size(); }
+  // The threads that run jobs (none: the caller runs each at once).
+  size_t workers() const { return workers_.size(); }
 
   void submit(std::function<Result()> job) {
     if (workers_.empty()) {

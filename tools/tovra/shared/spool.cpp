@@ -109,6 +109,13 @@ void Spool::keep(const uint8_t* data, size_t count) {
 
 bool Spool::finish() {
   drain(&out_);
+  // A result may wait long behind a slow member: it keeps its bytes, not
+  // its buffer (a spool in a file reads back through the buffer).
+  if (fd_ < 0) {
+    buffer_.reset();
+    out_.next = out_.end = nullptr;
+    memory_.shrink_to_fit();
+  }
   return error_ == 0;
 }
 
