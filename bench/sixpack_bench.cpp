@@ -1,14 +1,20 @@
 // Method 0: decode and compress throughput (MB/s of uncompressed bytes) and the
-// compression ratio, on text-like and on random data generated here.
+// compression ratio, on text-like and on random data generated here, and on
+// files of this machine (headers; shared libraries and this program).
 #include <benchmark/benchmark.h>
 #include <stdint.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "methods/sixpack/best_encoder.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/encoder.h"
 #include "reference/sixpack_reference.h"
@@ -23,7 +29,17 @@ void report(benchmark::State& state, size_t input_size, int kind) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input_size));
   state.counters["MB/s"] = benchmark::Counter(
       static_cast<double>(state.iterations() * input_size) / 1e6, benchmark::Counter::kIsRate);
-  state.SetLabel(kind == 0 ? "text" : "random");
+  static const char* const kLabels[] = {"text", "random", "headers", "binaries"};
+  state.SetLabel(kLabels[kind]);
+}
+
+// What a user waits for, --best or the default: milliseconds per MB of input,
+// timed around the benchmark's loop.
+void report_time_per_mb(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                        size_t input_size) {
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["ms/MB"] = ms / (static_cast<double>(state.iterations() * input_size) / 1e6);
 }
 
 // Prose-like lines: words of a fixed vocabulary drawn with a Zipf-like skew,
@@ -76,10 +92,74 @@ std::vector<uint8_t> make_random(size_t size) {
   return data;
 }
 
+// The files of `dir` (and below it when `recursive`) whose names hold
+// `part`, in name order, one after another up to kInputSize bytes; `first`
+// goes in front.
+std::vector<uint8_t> gather_files(const char* dir, bool recursive, const char* part,
+                                  const char* first) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> paths;
+  std::error_code error;
+  auto take = [&](const fs::directory_entry& e) {
+    if (e.is_regular_file(error) && e.path().filename().string().find(part) != std::string::npos)
+      paths.push_back(e.path().string());
+  };
+  if (recursive) {
+    for (auto it = fs::recursive_directory_iterator(dir, error);
+         it != fs::recursive_directory_iterator(); it.increment(error))
+      take(*it);
+  } else {
+    for (auto it = fs::directory_iterator(dir, error); it != fs::directory_iterator();
+         it.increment(error))
+      take(*it);
+  }
+  std::sort(paths.begin(), paths.end());
+  if (first != nullptr) paths.insert(paths.begin(), first);
+  std::vector<uint8_t> data;
+  for (const std::string& path : paths) {
+    if (data.size() >= kInputSize) break;
+    std::ifstream in(path, std::ios::binary);
+    data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (data.size() > kInputSize) data.resize(kInputSize);
+  return data;
+}
+
 const std::vector<uint8_t>& input_for(int kind) {
   static const std::vector<uint8_t> text = make_text(kInputSize);
   static const std::vector<uint8_t> random = make_random(kInputSize);
-  return kind == 0 ? text : random;
+  static const std::vector<uint8_t> headers = gather_files("/usr/include", true, ".h", nullptr);
+  static const std::vector<uint8_t> binaries = gather_files(
+      std::filesystem::exists("/usr/lib/x86_64-linux-gnu") ? "/usr/lib/x86_64-linux-gnu"
+                                                           : "/usr/lib",
+      false, ".so", "/proc/self/exe");
+  const std::vector<uint8_t>* inputs[] = {&text, &random, &headers, &binaries};
+  return *inputs[kind];
+}
+
+// The searching encoder (`--best`) on the same inputs as the default one.
+void BM_SixpackBestCompress(benchmark::State& state) {
+  const std::vector<uint8_t>& input = input_for(static_cast<int>(state.range(0)));
+  if (input.empty()) {
+    state.SkipWithError("no such files on this machine");
+    return;
+  }
+  std::vector<uint8_t> stream;
+  compress_sixpack_best_buffer(input, &stream);
+  // Its speed means something only for streams that decode to the input.
+  sixpack_reference::Decoded plain = sixpack_reference::decode(stream);
+  if (!plain.complete || plain.bytes != input) {
+    state.SkipWithError("stream does not decode to the input");
+    return;
+  }
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    compress_sixpack_best_buffer(input, &stream);
+    benchmark::DoNotOptimize(stream.data());
+  }
+  report_time_per_mb(state, start, input.size());
+  report(state, input.size(), static_cast<int>(state.range(0)));
+  state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
 }
 
 void BM_SixpackCompress(benchmark::State& state) {
@@ -91,10 +171,12 @@ void BM_SixpackCompress(benchmark::State& state) {
     state.SkipWithError("stream differs from the plain compressor");
     return;
   }
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     compress_sixpack_buffer(input, &stream);
     benchmark::DoNotOptimize(stream.data());
   }
+  report_time_per_mb(state, start, input.size());
   report(state, input.size(), static_cast<int>(state.range(0)));
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.size());
 }
@@ -111,7 +193,7 @@ void BM_SixpackDecode(benchmark::State& state) {
     memory_in_init(&in, stream.data(), stream.size());
     MemoryOutStream out;
     memory_out_init(&out, input.size() + 1);
-    int16_t status = expand_sixpack_stream(silent(), &in.in, &out.out, &model);
+    int16_t status = expand_sixpack_stream(&in.in, &out.out, &model);
     bool same = status == kSixpackComplete && memory_out_size(&out) == input.size() &&
                 std::equal(input.begin(), input.end(), out.data);
     memory_out_release(&out);
@@ -128,7 +210,7 @@ void BM_SixpackDecode(benchmark::State& state) {
     memory_in_init(&in, stream.data(), stream.size());
     static CountingOutStream sink;  // keeps nothing: the decoder's own speed
     counting_out_init(&sink);
-    expand_sixpack_stream(silent(), &in.in, &sink.out, &model);
+    expand_sixpack_stream(&in.in, &sink.out, &model);
     benchmark::DoNotOptimize(counting_out_total(&sink));
   }
   sixpack_model_release(&model);
@@ -159,7 +241,8 @@ void BM_SixpackPlainCompress(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SixpackDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SixpackCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixpackCompress)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixpackBestCompress)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixpackPlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixpackPlainCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

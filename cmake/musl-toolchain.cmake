@@ -1,4 +1,4 @@
-# Builds the self-extractor against musl: a static program that runs on any Linux of its architecture.
+# Builds the program (tovra-sfx) against musl: a static program that runs on any Linux of its architecture.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER musl-gcc)
 set(CMAKE_CXX_COMPILER musl-gcc)

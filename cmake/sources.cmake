@@ -21,6 +21,7 @@ set(TOVRA_ARCHIVE_SOURCES
 set(TOVRA_METHODS_SOURCES
   src/methods/analyze.cpp
   src/methods/bit_reader.cpp
+  src/methods/decode_result.cpp
   src/methods/file_entry.cpp
   src/methods/method_table.cpp
   src/methods/history/decoder.cpp
@@ -34,7 +35,9 @@ set(TOVRA_SFX_SOURCES
   src/sfx/fatal_stop.cpp
   src/sfx/file_env.cpp
   src/sfx/members.cpp
+  src/sfx/path_search.cpp
   src/sfx/platform.cpp
+  src/sfx/reports.cpp
   src/sfx/run.cpp
   src/sfx/signal_hold.cpp
   src/sfx/temp_names.cpp
@@ -42,10 +45,14 @@ set(TOVRA_SFX_SOURCES
 set(TOVRA_WRITER_SOURCES
   src/archive/writer.cpp)
 set(TOVRA_ENCODER_SOURCES
+  src/methods/best_encoders.cpp
   src/methods/encoder_input.cpp
   src/methods/encoders.cpp
   src/methods/rle/encoder.cpp
+  src/methods/sixpack/best_encoder.cpp
+  src/methods/sixpack/best_parse.cpp
   src/methods/sixpack/encoder.cpp
+  src/methods/sixpack/match_tree.cpp
   src/methods/sixpack/slot_tree.cpp)
 set(TOVRA_SFX_MAIN src/sfx/main.cpp)
 foreach(list COMMON ARCHIVE METHODS SFX WRITER ENCODER)

@@ -24,6 +24,7 @@ struct ProgramOptions {
   std::vector<std::string> environment;  // NAME=value, added to the tests' own
   std::vector<int> closed;               // descriptors (0 to 2) closed before it starts
   bool discard_output = false;           // standard output to the null device
+  std::string output_file;               // standard output to this file (say /dev/full)
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1: none
   long long address_space_limit = -1;    // RLIMIT_AS in bytes, -1: none
   // Sent once standard output and standard error together hold this text (at
@@ -42,8 +43,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory, const ProgramOptions& options);
 
-// Path of the built self-extractor and of the CLI.
+// Path of the built program (tovra-sfx) and of the CLI.
 std::string sfx_program();
 std::string cli_program();
-// The self-extractor's bytes.
+// The program's bytes.
 const std::vector<unsigned char>& sfx_bytes();

@@ -9,8 +9,11 @@
 #include <memory>
 
 #include "common/console.h"
+#include "methods/best_encoders.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
+#include "tovra/shared/best_option.h"
+#include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/file_source.h"
 #include "tovra/shared/files.h"
@@ -24,12 +27,8 @@ struct CodecArgs {
   std::string method;
   std::string source;
   std::string destination;
+  bool best = false;  // encode: the searching encoder
 };
-
-// What a decoder says goes to standard error; its progress marks nowhere.
-void to_stderr(void*, int, const char* text, size_t length) { fwrite(text, 1, length, stderr); }
-void no_flush(void*) {}
-void no_progress(void*, int32_t, int32_t) {}
 
 // The method, or a usage error that lists the names.
 const MethodInfo* method_or_usage(const char* command, const std::string& text, bool encodable) {
@@ -70,12 +69,15 @@ int run_decode(const CodecArgs& args) {
   }
   auto in = std::make_unique<FileInStream>();
   file_in_init(in.get(), in_file);
-  Console console{to_stderr, no_flush, nullptr, no_progress, nullptr, nullptr};
+  // Progress marks go nowhere; what went wrong goes to standard error, as the
+  // program would print it.
+  const Console console = silent_console();
   int64_t size = known ? info.st_size : 0;
-  int16_t status = method->core(&console, &in->in, size, out.stream());
+  DecodeResult result = method->core(&console, &in->in, size, out.stream());
   fclose(in_file);
+  fputs(decode_line(result).c_str(), stderr);
   // A failed decode leaves no destination (and an old file as it was).
-  if (status != kDecodeDone) return kExitFailed;
+  if (result.status != kDecodeDone) return kExitFailed;
   if (!out.commit(0666, &error)) {
     cli_error("decode", args.destination + ": " + error);
     return kExitFailed;
@@ -116,6 +118,10 @@ int open_encode_source(const std::string& source, int64_t* size) {
 int run_encode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("encode", args.method, true);
   if (method == nullptr) return kExitUsage;
+  if (args.best && find_best_encoder(method->number) == nullptr) {
+    cli_error("encode", best_rule(method->cli_name));
+    return kExitUsage;
+  }
   if (args.destination == "-" && !standard_output_open("encode")) return kExitFailed;
   int64_t size = 0;
   int fd = open_encode_source(args.source, &size);
@@ -128,7 +134,7 @@ int run_encode(const CodecArgs& args) {
     cli_error("encode", args.destination + ": " + error);
     return kExitFailed;
   }
-  bool encoded = find_encoder(method->number)(&source->input, out.stream());
+  bool encoded = choose_encoder(method->number, args.best)(&source->input, out.stream());
   close(fd);
   // A failed encode leaves no destination (and an old file as it was).
   if (source->error != 0 || source->shrank || !encoded) {
@@ -163,7 +169,10 @@ void add_codec_commands(CLI::App& app, Command* chosen) {
                 ("Method by name or number (" + method_names(false) + ")").c_str())
       ->callback([decode, chosen] { *chosen = [decode] { return run_decode(*decode); }; });
   auto encode = std::make_shared<CodecArgs>();
-  codec_command(app, "encode", "Write one method's raw stream", encode.get(),
-                ("Method by name or number (" + method_names(true) + ")").c_str())
-      ->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
+  CLI::App* encoder =
+      codec_command(app, "encode", "Write one method's raw stream", encode.get(),
+                    ("Method by name or number (" + method_names(true) + ")").c_str());
+  encoder->add_flag("--best", encode->best,
+                    "Search hard for the smallest stream (" + best_encoder_names() + ")");
+  encoder->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "methods/best_encoders.h"
 #include "methods/method_table.h"
 #include "tovra/commands.h"
 #include "tovra/pack/inputs.h"
@@ -18,6 +19,7 @@
 #include "tovra/pack/refusals.h"
 #include "tovra/pack/report.h"
 #include "tovra/pack/writer.h"
+#include "tovra/shared/best_option.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/jobs.h"
@@ -43,6 +45,7 @@ struct PackArgs {
   bool comment_raw = false;
   std::string method;
   std::string solid;
+  bool best = false;
   std::string stub;
   bool archive_only = false;
   bool force = false;
@@ -78,7 +81,18 @@ std::string with_line_end(const std::string& comment) {
 }
 
 int run_pack(const PackArgs& args) {
+  // --best asks for the searching encoder of every method named.
+  for (const std::string* named : {&args.method, &args.solid}) {
+    if (!args.best || named->empty() || *named == kAutoMethod) continue;
+    const MethodInfo* m = find_method_by_name(named->c_str());
+    if (m != nullptr && find_best_encoder(m->number) != nullptr) continue;
+    cli_error("pack", best_rule(*named == "stored"      ? "--method stored"
+                                : named == &args.method ? "--method " + *named
+                                                        : "--solid " + *named));
+    return kExitUsage;
+  }
   PackPlan plan;
+  plan.best = args.best;
   plan.output = args.output;
   plan.archive_only = args.archive_only;
   plan.stub = args.stub;
@@ -211,6 +225,9 @@ void add_pack_command(CLI::App& app, Command* chosen) {
                   "Compress the whole body as one stream with " + list(encoders) +
                       " (members stored inside unless --method is given)")
       ->check(CLI::IsMember(encoders));
+  cmd->add_flag("--best", args->best,
+                "Search hard for the smallest " + best_encoder_names() +
+                    " streams (slower; any reader extracts them)");
   cmd->add_option("--stub", args->stub,
                   "Program to put in front (default: the built-in tovra-sfx)");
   cmd->add_flag("--archive-only", args->archive_only,

@@ -19,6 +19,7 @@
 #include "archive/writer.h"
 #include "common/byte_source.h"
 #include "common/file_util.h"
+#include "methods/best_encoders.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "tovra/pack/body_writer.h"
@@ -389,7 +390,7 @@ bool PackWriter::compress_library(BodyWriter* library, BodyWriter* body) {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
       });
-    encoded = find_encoder(*plan_.solid_method)(&source.input, body->out());
+    encoded = choose_encoder(*plan_.solid_method, plan_.best)(&source.input, body->out());
     finished = true;
     if (shower.joinable()) shower.join();
   }
@@ -475,14 +476,14 @@ bool PackWriter::run(PackWritten* written) {
   if (!fits(body_start_ + body.position(), [&] { return output_name_ + ": the file"; }))
     return false;
 
-  ArchiveLayout layout;
+  ArchiveFields fields = {kArchiveVersion, 0, 0,
+                          body.checksum(), 1, static_cast<int32_t>(plan_.comment.size())};
   if (plan_.solid_method) {
-    layout.flags = kFlagSolid;
-    layout.solid_method = *plan_.solid_method;
+    fields.flags = kFlagSolid;
+    fields.solid_method = *plan_.solid_method;
   }
   uint8_t header[kArchiveHeaderSize];
-  encode_archive_header(layout, body.checksum(), static_cast<int32_t>(plan_.comment.size()),
-                        header);
+  write_archive_fields(fields, header);
   int write_error = 0;
   if (!write_all_at(fd_, program_size_, header, sizeof header, &write_error)) {
     say_error(output_name_ + ": " + error_text(write_error));

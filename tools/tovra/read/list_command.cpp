@@ -5,99 +5,25 @@
 
 #include <algorithm>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
+#include "tovra/read/list_json.h"
 #include "tovra/read/member_check.h"
 #include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/read/selection.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
 
 namespace {
 
-using nlohmann::json;
-
-struct Listed {
-  MemberEntry entry;
-  int64_t available = 0;  // bytes of its data inside the file
-  bool checked = false;
-  MemberCheck check;
-  bool cut_short() const { return available < entry.fields.stored_size; }
-};
-
-std::string extracted_as(const MemberEntry& entry) {
-  return output_file_name(entry.dos_name, NameEncoding::kAuto, false);
-}
-
-// Bytes as text for JSON: UTF-8 when valid, else code page 437 (the JSON
-// encoder escapes what must be escaped).
-std::string as_text(const std::string& bytes) {
-  return output_file_name(bytes, NameEncoding::kAuto, false);
-}
-
-json method_json(int16_t number, bool stored) {
-  if (stored) return json{{"number", -1}, {"tag", nullptr}, {"name", "stored"}};
-  const MethodInfo* m = find_method(number);
-  return json{{"number", number},
-              {"tag", method_name(number)},
-              {"name", m != nullptr ? json(m->cli_name) : json(nullptr)}};
-}
-
-std::string hex32(uint32_t v) {
-  char text[16];
-  snprintf(text, sizeof text, "%08" PRIx32, v);
-  return text;
-}
-
-json member_json(const Listed& l) {
-  const MemberFields& f = l.entry.fields;
-  json j = {
-      {"index", l.entry.index},
-      {"name", extracted_as(l.entry)},
-      {"name_hex", hex_bytes(l.entry.dos_name)},
-      {"stored_name", as_text(l.entry.stored_name)},
-      {"stored_name_hex", hex_bytes(l.entry.stored_name)},
-      {"method", method_json(f.method_number(), f.is_stored())},
-      {"stored_size", f.stored_size},
-      {"stored_checksum", hex32(f.stored_checksum)},
-      {"check_stored", f.check_stored != 0},
-      {"content_checksum", hex32(f.content_checksum)},
-      {"check_content", f.check_content != 0},
-      {"program_extracts", l.entry.program_extracts},
-      {"data_available", l.available},
-      {"cut_short", l.cut_short()},
-  };
-  if (l.checked) {
-    j["test"] = {{"ok", l.check.ok},
-                 {"reason", l.check.ok ? json(nullptr) : json(l.check.reason)},
-                 {"decoded_size", l.check.decoded_size}};
-  }
-  return j;
-}
-
-json archive_json(const ArchiveInput& input) {
-  const ArchiveFields& f = input.fields;
-  return json{
-      {"offset", input.offset},
-      {"self_extracting", input.offset != 0},
-      {"version", f.version},
-      {"solid", input.solid()},
-      {"solid_method", input.solid() ? method_json(f.solid_method, false) : json(nullptr)},
-      {"body_checksum", hex32(f.body_checksum)},
-      {"check_body", f.check_body != 0},
-      {"body_offset", input.extent.body_begin},
-      {"body_size", input.body_size()},
-      {"comment", as_text(input.comment)},
-      {"comment_hex", hex_bytes(input.comment)},
-  };
-}
+std::string extracted_as(const MemberEntry& entry) { return listed_name(entry); }
 
 // The method as a word: its name in the method table, "stored", or
 // "unknown(N)" for a number no method has.
@@ -118,7 +44,7 @@ std::string tag_word(const MemberFields& f) {
 }
 
 // The content's size where it is known: a stored member's, or a decoded one's.
-std::string size_word(const Listed& l) {
+std::string size_word(const ListedMember& l) {
   if (l.checked) return std::to_string(l.check.decoded_size);
   if (l.entry.fields.is_stored() && !l.cut_short()) return std::to_string(l.available);
   return "-";
@@ -155,7 +81,7 @@ void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
 }
 
 // The name and what the row has to say about the member.
-std::string row_name(const Listed& l) {
+std::string row_name(const ListedMember& l) {
   std::string name = display_text(extracted_as(l.entry));
   if (l.entry.stored_name != extracted_as(l.entry))
     name += "  (stored as " + display_text(l.entry.stored_name) + ")";
@@ -168,7 +94,7 @@ std::string row_name(const Listed& l) {
   return name;
 }
 
-void print_row(FILE* out, const Listed& l, bool verbose) {
+void print_row(FILE* out, const ListedMember& l, bool verbose) {
   const MemberFields& f = l.entry.fields;
   std::string method = method_word(f), size = size_word(l), name = row_name(l);
   if (verbose) {
@@ -192,27 +118,23 @@ class Listing {
         out_(out),
         input_(input),
         selection_(options.patterns, options.excludes),
-        table_(!options.json && !options.names_only && !options.nul) {
-    // The body checksum is tested by a thread of its own while the members
-    // are read, so that the file is read from the disk once.
-    if (options.test) body_ = std::make_unique<BodyCheck>(input);
-  }
+        table_(!options.json && !options.names_only && !options.nul) {}
   int run();
 
  private:
-  MemberJob<Listed> plan(const MemberEntry& entry);
-  void show(const Listed& l);
+  MemberJob<ListedMember> plan(const MemberEntry& entry);
+  void show(const ListedMember& l);
   // The closing fields of the JSON document, or the table's total line.
   void print_totals(const PumpEnd& end, bool body_failed, int unmatched);
   int summary(const PumpEnd& end);
 
   const ListOptions& options_;
   FILE* out_;
+  CheckedOutput output_{out_};
   const ArchiveInput& input_;
   MemberSelection selection_;
   bool table_;
-  std::unique_ptr<BodyCheck> body_;
-  json members_ = json::array();
+  std::unique_ptr<JsonListing> json_;
   int64_t count_ = 0;
   int64_t shown_ = 0;
   int64_t stored_total_ = 0;
@@ -235,18 +157,18 @@ int64_t available_in_stream(InStream* data) {
   return total;
 }
 
-Listed listed(const MemberEntry& entry, int64_t available) {
-  Listed l;
+ListedMember listed(const MemberEntry& entry, int64_t available) {
+  ListedMember l;
   l.entry = entry;
   l.available = available;
   return l;
 }
 
-MemberJob<Listed> Listing::plan(const MemberEntry& entry) {
+MemberJob<ListedMember> Listing::plan(const MemberEntry& entry) {
   if (!selection_.selects(entry)) return {};
   if (options_.test)
     return {[entry](InStream* data) {
-      Listed l = listed(entry, 0);
+      ListedMember l = listed(entry, 0);
       l.checked = true;
       l.check = check_member(entry.fields, data, nullptr);
       l.available = static_cast<int64_t>(l.check.stored_read);
@@ -258,12 +180,12 @@ MemberJob<Listed> Listing::plan(const MemberEntry& entry) {
   return {[entry, available](InStream*) { return listed(entry, available); }, false};
 }
 
-void Listing::show(const Listed& l) {
+void Listing::show(const ListedMember& l) {
   ++count_;
   if (l.cut_short()) ++cut_;
   if (l.checked && !l.check.ok) ++failed_;
   if (options_.json) {
-    members_.push_back(member_json(l));
+    json_->member(l);
   } else if (options_.nul) {
     std::string name = extracted_as(l.entry);
     fwrite(name.data(), 1, name.size(), out_);
@@ -279,16 +201,14 @@ void Listing::show(const Listed& l) {
 
 void Listing::print_totals(const PumpEnd& end, bool body_failed, int unmatched) {
   if (options_.json) {
-    json doc = {{"file", input_.name},
-                {"archive", archive_json(input_)},
-                {"members", members_},
-                {"member_count", count_},
-                {"cut_short_count", cut_},
-                {"unmatched_patterns", unmatched},
-                {"damage", end.damage.empty() ? json(nullptr) : json(end.damage)},
-                {"solid_body_error", end.solid_ok ? json(nullptr) : json(end.solid_reason)}};
-    if (options_.test) doc["body_checksum_ok"] = !body_failed;
-    fprintf(out_, "%s\n", doc.dump(2).c_str());
+    JsonTotals totals{count_,
+                      cut_,
+                      unmatched,
+                      end.damage,
+                      end.solid_ok ? nullptr : &end.solid_reason,
+                      options_.test,
+                      !body_failed};
+    json_->finish(totals);
   } else if (table_) {
     fprintf(out_, "%" PRId64 " member%s, %" PRId64 " byte%s stored\n", shown_,
             shown_ == 1 ? "" : "s", stored_total_, stored_total_ == 1 ? "" : "s");
@@ -299,7 +219,7 @@ void Listing::print_totals(const PumpEnd& end, bool body_failed, int unmatched) 
 }
 
 int Listing::summary(const PumpEnd& end) {
-  bool body_failed = options_.test && body_->fails();
+  bool body_failed = options_.test && end.body_fails;
   int unmatched = selection_.report_unmatched("list", input_.name);
   print_totals(end, body_failed, unmatched);
   fflush(out_);
@@ -322,13 +242,18 @@ int Listing::summary(const PumpEnd& end) {
 }
 
 int Listing::run() {
-  MemberPump<Listed> pump(input_, options_.jobs, options_.test);
+  // The body checksum is taken from the blocks the members are read from.
+  MemberPump<ListedMember> pump(input_, options_.jobs, options_.test,
+                                options_.test ? BodyVerdict::kAtEnd : BodyVerdict::kNone);
   if (table_) print_table_head(out_, input_, options_.verbose);
-  PumpHooks<Listed> hooks;
+  if (options_.json) json_ = std::make_unique<JsonListing>(out_, input_);
+  PumpHooks<ListedMember> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
-  hooks.done = [this](Listed l) { show(l); };
+  hooks.done = [this](ListedMember l) { show(l); };
+  // Once standard output fails, nothing more is read for it.
+  hooks.stop = [this] { return output_.failed(); };
   pump.run(hooks);
-  return summary(pump.finish());
+  return output_.finish("list", summary(pump.end()));
 }
 
 }  // namespace

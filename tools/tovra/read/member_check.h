@@ -21,6 +21,6 @@ struct MemberCheck {
 // member's bytes are its content) into `content` (nullptr: nowhere), and
 // judges the member: data cut short, then the stored checksum, then an
 // unknown method, then the content checksum or, without it, the decoder's
-// result. What the decoder says never reaches the output; it becomes the
-// reason.
+// result. What went wrong in the decoder never reaches the output; its words
+// become the reason.
 MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* content);

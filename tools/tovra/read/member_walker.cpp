@@ -4,7 +4,8 @@
 
 #include "archive/dos_name.h"
 
-MemberWalker::MemberWalker(const ArchiveInput& input) : input_(input), library_(input) {}
+MemberWalker::MemberWalker(const ArchiveInput& input, InStream* body)
+    : input_(input), library_(input, body) {}
 
 bool MemberWalker::next(MemberEntry* entry) {
   LibraryWalk* walk = library_.walk();

@@ -10,6 +10,7 @@
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/read/selection.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
@@ -37,7 +38,6 @@ class Testing {
       : options_(options),
         out_(out),
         input_(input),
-        body_(input),
         progress_(options.quiet, static_cast<uint64_t>(input.body_size())),
         selection_(options.patterns, options.excludes) {}
   int run();
@@ -45,16 +45,14 @@ class Testing {
  private:
   MemberJob<Tested> plan(const MemberEntry& entry);
   void report(const Tested& t);
-  // The body's verdict, reported once, before the first member's line.
-  void learn_body();
+  // The body's verdict, reported before the first member's line.
+  void learn_body(bool fails);
   int summary(const PumpEnd& end);
 
   const TestOptions& options_;
   FILE* out_;
+  CheckedOutput output_{out_};
   const ArchiveInput& input_;
-  // The body is checked by a thread of its own while the members are decoded.
-  BodyCheck body_;
-  bool body_known_ = false;
   ProgressLine progress_;
   MemberSelection selection_;
   int failed_ = 0;  // every FAILED line: members, the body, the member list, a solid body
@@ -68,10 +66,8 @@ MemberJob<Tested> Testing::plan(const MemberEntry& entry) {
   }};
 }
 
-void Testing::learn_body() {
-  if (body_known_) return;
-  body_known_ = true;
-  if (body_.fails()) {
+void Testing::learn_body(bool fails) {
+  if (fails) {
     fprintf(out_, "FAILED (body): the body checksum does not match\n");
     ++failed_;
   }
@@ -79,7 +75,6 @@ void Testing::learn_body() {
 
 void Testing::report(const Tested& t) {
   progress_.clear();
-  learn_body();
   ++tested_;
   if (!t.check.ok) ++failed_;
   if (t.check.ok && options_.quiet) return;
@@ -92,7 +87,6 @@ void Testing::report(const Tested& t) {
 
 int Testing::summary(const PumpEnd& end) {
   progress_.clear();
-  learn_body();
   if (!end.damage.empty()) {
     fprintf(out_, "FAILED (member list): %s\n", end.damage.c_str());
     ++failed_;
@@ -113,13 +107,23 @@ int Testing::summary(const PumpEnd& end) {
 }
 
 int Testing::run() {
-  MemberPump<Tested> pump(input_, options_.jobs, true);
+  MemberPump<Tested> pump(input_, options_.jobs, true, BodyVerdict::kBeforeResults);
   PumpHooks<Tested> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
   hooks.done = [this](Tested t) { report(t); };
-  hooks.waiting = [this] { progress_.set(0, ""); };
+  hooks.body = [this](bool fails) {
+    progress_.clear();
+    learn_body(fails);
+  };
+  hooks.waiting = [this](const MemberEntry& latest) {
+    if (!progress_.enabled()) return;
+    progress_.set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
+                  shown_name(latest));
+  };
+  // Once standard output fails, nothing more is decoded for it.
+  hooks.stop = [this] { return output_.failed(); };
   pump.run(hooks);
-  return summary(pump.finish());
+  return output_.finish("test", summary(pump.end()));
 }
 
 }  // namespace
