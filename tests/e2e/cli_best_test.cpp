@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pack_result.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_P(CliBestPack, TheProgramExtractsTheInputs) {
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
   ProgramResult p = tovra(args);
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(pack_notes(p), "");
   ProgramResult t = tovra({"test", output()});
   EXPECT_EQ(t.status, 0) << t.out << t.err;
   ProgramResult r = run(output());
