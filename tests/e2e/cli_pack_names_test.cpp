@@ -213,7 +213,7 @@ TEST_F(CliPackNames, RefusalsSayWhyAndWriteNothing) {
        "nocomment: No such file or directory",
        "",
        1},
-      // Usage errors: CLI11's own words, status 3.
+      // Usage errors, status 3.
       {"an unknown method", {"OUT", "a.txt", "--method", "zip"}, "", "", 3},
       {"a solid body stored", {"OUT", "a.txt", "--solid", "stored"}, "", "", 3},
       {"an unknown name encoding", {"OUT", "a.txt", "--names", "latin1"}, "", "", 3},
@@ -230,7 +230,7 @@ TEST_F(CliPackNames, RefusalsSayWhyAndWriteNothing) {
       for (size_t at; (at = err.find("OUT")) != std::string::npos;) err.replace(at, 3, output());
       EXPECT_EQ(p.err, err);
     } else {
-      EXPECT_NE(p.err.find("Run with --help"), std::string::npos) << p.err;
+      EXPECT_NE(p.err.find("\nTry 'tovra pack --help'.\n"), std::string::npos) << p.err;
     }
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(programs_.entries(), std::set<std::string>{});

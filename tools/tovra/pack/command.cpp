@@ -26,6 +26,7 @@
 #include "tovra/shared/method_names.h"
 #include "tovra/shared/names.h"
 #include "tovra/shared/progress.h"
+#include "tovra/shared/usage.h"
 
 namespace {
 
@@ -188,12 +189,6 @@ void add_pack_command(CLI::App& app, Command* chosen) {
   std::vector<std::string> members = encoders;
   members.insert(members.begin(), "stored");
   members.push_back(kAutoMethod);
-  auto list = [](const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : "|") + n;
-    return text;
-  };
-
   CLI::App* cmd = app.add_subcommand("pack", "Write a self-extracting file holding FILEs");
   cmd->add_option("OUTPUT", args->output,
                   "The self-extracting file to write (- for standard output)")
@@ -208,28 +203,29 @@ void add_pack_command(CLI::App& app, Command* chosen) {
   cmd->add_flag("--dos-names", args->dos_names,
                 "Give a name the program would not extract as it is a unique DOS 8.3 name "
                 "instead of refusing it");
-  cmd->add_option("--names", args->names,
-                  "How names are stored: utf8 (the default) or cp437 (for DOS readers)")
-      ->check(CLI::IsMember({"utf8", "cp437"}));
+  take_choices(cmd->add_option("--names", args->names,
+                               "How names are stored: utf8 (the default) or cp437 (for DOS "
+                               "readers)"),
+               "--names", {"utf8", "cp437"});
   auto* text = cmd->add_option("--comment", args->comment,
                                "Comment shown before extraction (a line end is added if missing)");
   cmd->add_option("--comment-file", args->comment_file, "Read the comment from a file")
+      ->type_name("PATH")
       ->excludes(text);
   cmd->add_flag("--comment-raw", args->comment_raw, "Store the comment byte for byte");
-  cmd->add_option("--method", args->method,
-                  "Member method: " + list(members) +
-                      " (default: sixpack, or stored for a member that does not shrink; auto: "
-                      "the smallest of all)")
-      ->check(CLI::IsMember(members));
-  cmd->add_option("--solid", args->solid,
-                  "Compress the whole body as one stream with " + list(encoders) +
-                      " (members stored inside unless --method is given)")
-      ->check(CLI::IsMember(encoders));
+  take_choices(cmd->add_option("--method", args->method,
+                               "Member method (default: sixpack, or stored for a member that "
+                               "does not shrink; auto: the smallest of all)"),
+               "--method", members);
+  take_choices(cmd->add_option("--solid", args->solid,
+                               "Compress the whole body as one stream (members stored inside "
+                               "unless --method is given)"),
+               "--solid", encoders);
   cmd->add_flag("--best", args->best,
                 "Search hard for the smallest " + best_encoder_names() +
                     " streams (slower; any reader extracts them)");
-  cmd->add_option("--stub", args->stub,
-                  "Program to put in front (default: the built-in tovra-sfx)");
+  cmd->add_option("--stub", args->stub, "Program to put in front (default: the built-in tovra-sfx)")
+      ->type_name("PATH");
   cmd->add_flag("--archive-only", args->archive_only,
                 "Write the archive without a program in front");
   cmd->add_flag("--force", args->force, "Replace OUTPUT even when it is not a TOVRA file");
