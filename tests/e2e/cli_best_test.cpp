@@ -107,7 +107,7 @@ void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class CliBestRule : public CliBest, public ::testing::WithParamInterface<RuleCase> {};
 
-TEST_P(CliBestRule, AMethodWithoutASearchingEncoderIsAUsageError) {
+TEST_P(CliBestRule, OnlyForMethodsThatSearch) {
   std::vector<std::string> args = {"pack", output(), input("a.txt", text_like(3000, 1)), "--best"};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
   ProgramResult p = tovra(args);

@@ -126,7 +126,7 @@ struct Command {
   std::vector<std::string> args;  // "out" is the output
 };
 
-TEST_P(CliNamedOutput, WhatStandsAtTheNameIsWrittenOrReplacedAsItIs) {
+TEST_P(CliNamedOutput, WrittenOrReplacedAsItIs) {
   const OutputCase& c = GetParam();
   dir_.write("a.txt", "ABBBBBBBBBBB a text\n");
   std::vector<uint8_t> rle1;

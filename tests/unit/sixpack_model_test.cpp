@@ -179,7 +179,7 @@ TEST_P(SixpackModelRules, MatchesStepByStepRendering) {
 
 // The compressor's layout of the tree: the same bits for every symbol and the
 // same tree after it.
-TEST_P(SixpackModelRules, SlotTreeMatchesStepByStepRendering) {
+TEST_P(SixpackModelRules, SlotTreeMatchesStepByStep) {
   const SymbolRun& c = GetParam();
   SixpackSlotTree tree;
   slot_tree_init(&tree);
