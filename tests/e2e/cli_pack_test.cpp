@@ -660,30 +660,29 @@ TEST_F(CliPack, PermissionNoteOncePerRun) {
 }
 
 // A pack that writes ends with one line on standard error: the output, the
-// members, the file's size, the files' size and how far they were
-// compressed, and the program's platform; -q leaves it out.
+// members, the archive's size (the program in front not counted, so that the
+// line is the same whatever program is there), the files' size and how far
+// they were compressed, and the program's platform; -q leaves it out.
 TEST_F(CliPack, ClosingLineSaysWhatWasWritten) {
   input("a.txt", std::string(1000, 'a'));
   input("b.txt", std::string(3000, 'b'));
-  // Stored, alone: 36 + 2 * 124 + 4000 = 4284 bytes, a body of 4248.
+  // Stored: 36 + 2 * 124 + 4000 = 4284 bytes of archive, a body of 4248.
   ProgramResult p = pack({output(), "a.txt", "b.txt", "--archive-only", "--method", "stored"});
   ASSERT_EQ(p.status, 0) << p.err;
   EXPECT_EQ(p.err, "tovra pack: wrote " + output() +
-                       ": 2 members, 4.2 KiB (files 3.9 KiB, compressed to 106%), an archive "
+                       ": 2 members in 4.2 KiB (files 3.9 KiB, compressed to 106%), an archive "
                        "alone\n");
-  p = pack({"-", "a.txt", "--archive-only"});
+  p = pack({"-", "a.txt", "--archive-only", "--method", "stored"});
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(pack_closing_line(p).rfind("tovra pack: wrote standard output: 1 member, ", 0), 0u)
-      << p.err;
+  EXPECT_EQ(pack_closing_line(p),
+            "tovra pack: wrote standard output: 1 member in 1.1 KiB (files 1000 B, compressed to "
+            "112%), an archive alone");
   input("empty.txt", "");
   p = pack({output(), "empty.txt"});
   ASSERT_EQ(p.status, 0) << p.err;
-  std::string line = pack_closing_line(p);
-  EXPECT_EQ(line.rfind("tovra pack: wrote " + output() + ": 1 member, ", 0), 0u) << line;
 #if defined(__linux__) && defined(__x86_64__)
-  const std::string tail = " (files 0 B), linux-x86_64";
-  ASSERT_GE(line.size(), tail.size());
-  EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+  EXPECT_EQ(pack_closing_line(p),
+            "tovra pack: wrote " + output() + ": 1 member in 160 B (files 0 B), linux-x86_64");
 #endif
   p = pack({output(), "a.txt", "-q"});
   ASSERT_EQ(p.status, 0) << p.err;

@@ -69,8 +69,8 @@ std::string closing_line(const PackPlan& plan, const PackWritten& written) {
   size_t n = plan.members.size();
   std::string line =
       "wrote " + (plan.output == "-" ? "standard output" : display_path(plan.output)) + ": " +
-      std::to_string(n) + (n == 1 ? " member, " : " members, ") +
-      human_size(static_cast<uint64_t>(written.file)) + " (files " + human_size(total);
+      std::to_string(n) + (n == 1 ? " member in " : " members in ") +
+      human_size(static_cast<uint64_t>(written.archive)) + " (files " + human_size(total);
   if (total > 0) line += ", compressed to " + percent(static_cast<uint64_t>(written.body), total);
   line += "), ";
   if (plan.archive_only) return line + "an archive alone";

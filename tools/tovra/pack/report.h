@@ -15,13 +15,15 @@
 // is; else one with the count, preceded with `verbose` by one line per file.
 std::vector<std::string> permission_note(const MemberList& members, bool verbose);
 
-// What write_pack wrote: the whole file, and of it the body (the members'
-// records and data, or the solid stream).
+// What write_pack wrote: the archive (header, comment and body, the program in
+// front not counted), and of it the body (the members' records and data, or
+// the solid stream).
 struct PackWritten {
-  int64_t file = 0;
+  int64_t archive = 0;
   int64_t body = 0;
 };
 
-// "wrote OUTPUT: N members, SIZE (files SIZE, compressed to P%), TARGET", P
-// being the body's size in percent of the files'.
+// "wrote OUTPUT: N members in SIZE (files SIZE, compressed to P%), TARGET",
+// SIZE being the archive's (the same whatever program is in front) and P the
+// body's size in percent of the files'.
 std::string closing_line(const PackPlan& plan, const PackWritten& written);

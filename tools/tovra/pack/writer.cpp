@@ -489,7 +489,7 @@ bool PackWriter::run(PackWritten* written) {
     say_error(output_name_ + ": " + error_text(write_error));
     return false;
   }
-  written->file = body_start_ + body.position();
+  written->archive = body_start_ - program_size_ + body.position();
   written->body = body.position();
   return finish_output();
 }
