@@ -249,7 +249,7 @@ TEST_P(SixpackModelRules, SlotTreeMatchesStepByStep) {
 
 // The decoder's layout of the tree: each symbol read back from its code, the
 // same tree after it, and the table still following the tree.
-TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStepRendering) {
+TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStep) {
   const SymbolRun& c = GetParam();
   sixpack_reference::Model reference;
   reference.init();
