@@ -26,6 +26,8 @@ set(TOVRA_METHODS_SOURCES
   src/methods/method_table.cpp
   src/methods/history/decoder.cpp
   src/methods/rle/decoder.cpp
+  src/methods/sixpack/decode_table.cpp
+  src/methods/sixpack/decode_tree.cpp
   src/methods/sixpack/decoder.cpp
   src/methods/sixpack/model.cpp
   src/methods/window/decoder.cpp)
