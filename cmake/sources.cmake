@@ -34,7 +34,7 @@ set(TOVRA_SFX_SOURCES
   src/sfx/fatal_stop.cpp
   src/sfx/file_env.cpp
   src/sfx/members.cpp
-  src/sfx/platform.cpp
+  src/sfx/platform_posix.cpp
   src/sfx/run.cpp
   src/sfx/signal_hold.cpp
   src/sfx/temp_names.cpp
