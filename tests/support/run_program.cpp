@@ -151,12 +151,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return result;
 }
 
-std::string sfx_program() { return TOVRA_SFX_PATH; }
+std::string sfx_program() {
+  const char* chosen = getenv(kSfxProgramVariable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : TOVRA_SFX_PATH;
+}
 std::string cli_program() { return TOVRA_CLI_PATH; }
+
+std::string sfx_target() {
+  const char* chosen = getenv(kSfxTargetVariable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : TOVRA_SFX_HOST_TARGET;
+}
+
+bool sfx_is_host_program() { return sfx_program() == TOVRA_SFX_PATH; }
 
 const std::vector<unsigned char>& sfx_bytes() {
   static const std::vector<unsigned char> bytes = [] {
-    std::ifstream in(TOVRA_SFX_PATH, std::ios::binary);
+    std::ifstream in(sfx_program(), std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>());
   }();

@@ -42,8 +42,20 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory, const ProgramOptions& options);
 
-// Path of the built self-extractor and of the CLI.
+// The environment variable that names the self-extractor the suite runs in
+// place of the one built for the host (the program of another target, run
+// through its emulator).
+constexpr const char kSfxProgramVariable[] = "TOVRA_TEST_SFX";
+// And the target it was built for (the host's unless it is set).
+constexpr const char kSfxTargetVariable[] = "TOVRA_TEST_TARGET";
+
+// Path of the self-extractor (the host's, unless kSfxProgramVariable names
+// another) and of the CLI.
 std::string sfx_program();
 std::string cli_program();
+// The target of sfx_program(), as `tovra pack --target` names it.
+std::string sfx_target();
+// Whether sfx_program() is the host's own.
+bool sfx_is_host_program();
 // The self-extractor's bytes.
 const std::vector<unsigned char>& sfx_bytes();

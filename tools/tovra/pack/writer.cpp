@@ -22,6 +22,7 @@
 #include "methods/method_table.h"
 #include "tovra/pack/body_writer.h"
 #include "tovra/pack/member.h"
+#include "tovra/pack/targets.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/names.h"
@@ -29,9 +30,6 @@
 #include "tovra/shared/output_file.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/spool.h"
-
-extern const unsigned char kEmbeddedProgram[];
-extern const size_t kEmbeddedProgramSize;
 
 namespace {
 
@@ -55,10 +53,12 @@ struct Program {
   }
 };
 
-bool open_program(const std::string& stub, Program* program, std::string* error) {
+bool open_program(const PackPlan& plan, Program* program, std::string* error) {
+  const std::string& stub = plan.stub;
   std::string shown = stub.empty() ? "the built-in program" : display_path(stub);
   if (stub.empty()) {
-    program->source = memory_byte_source(kEmbeddedProgram, kEmbeddedProgramSize);
+    const EmbeddedProgram& built_in = plan.program != nullptr ? *plan.program : host_program();
+    program->source = memory_byte_source(built_in.bytes, built_in.size);
   } else {
     program->fd = open(stub.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
@@ -399,7 +399,7 @@ bool PackWriter::finish_output() {
 
 bool PackWriter::run() {
   std::string error;
-  if (!plan_.archive_only && !open_program(plan_.stub, &program_, &error)) {
+  if (!plan_.archive_only && !open_program(plan_, &program_, &error)) {
     say_error(error);
     return false;
   }
