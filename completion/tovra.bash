@@ -16,6 +16,7 @@ _tovra_options() {
         info) echo "" ;;
         pack) echo "-r --recursive -L --dereference --dos-names --names --comment" \
                    "--comment-file --comment-raw --method --solid --stub --archive-only" \
+                   "--target --list-targets" \
                    "-j --jobs -q --quiet" ;;
         decode | encode | help) echo "" ;;
     esac
@@ -73,6 +74,10 @@ _tovra() {
         pack:--names) COMPREPLY=($(compgen -W "utf8 cp437" -- "$cur")); return ;;
         pack:--method) COMPREPLY=($(compgen -W "stored sixpack rle1 rle2 auto" -- "$cur")); return ;;
         pack:--solid) COMPREPLY=($(compgen -W "sixpack rle1 rle2" -- "$cur")); return ;;
+        # The targets this tovra holds, as it lists them.
+        pack:--target)
+            COMPREPLY=($(compgen -W "$("${words[0]}" pack --list-targets 2>/dev/null | cut -d' ' -f1)" -- "$cur"))
+            return ;;
         extract:-d | extract:-C) _tovra_files -d; return ;;
         pack:--comment-file | pack:--stub) _tovra_files; return ;;
         # A number, a pattern or a text: nothing to offer.

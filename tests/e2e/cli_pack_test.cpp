@@ -174,7 +174,8 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
     return method + std::string(12 - size.size(), ' ') + size + "  " + name;
   };
   EXPECT_EQ(list.out, "Archive at offset " + std::to_string(offset) + " of " + output() +
-                          " (a self-extracting file), plain body\n"
+                          " (a self-extracting file for " + sfx_target() +
+                          "), plain body\n"
                           "Comment:\n  About\n  Second\n"
                           "Method         Stored  Name\n" +
                           row("-MOXRLE2-", rle2_notes.size(), "notes.txt") + "\n" +

@@ -15,6 +15,8 @@
 #include "tovra/commands.h"
 #include "tovra/pack/inputs.h"
 #include "tovra/pack/names.h"
+#include "tovra/pack/program_notes.h"
+#include "tovra/pack/targets.h"
 #include "tovra/pack/writer.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
@@ -40,6 +42,7 @@ struct PackArgs {
   std::string method;
   std::string solid;
   std::string stub;
+  std::string target;
   bool archive_only = false;
   unsigned jobs = 0;
   bool quiet = false;
@@ -172,6 +175,11 @@ int run_pack(const PackArgs& args) {
   plan.output = args.output;
   plan.archive_only = args.archive_only;
   plan.stub = args.stub;
+  std::string no_program;
+  if (!args.target.empty() && !(plan.program = find_program(args.target, &no_program))) {
+    cli_error("pack", no_program);
+    return kExitUsage;
+  }
   plan.quiet = args.quiet;
   plan.threads = thread_count(args.jobs);
   if (!args.solid.empty()) plan.solid_method = find_method_by_name(args.solid.c_str())->number;
@@ -233,6 +241,8 @@ int run_pack(const PackArgs& args) {
     }
   }
   for (Named& n : named) plan.members.push_back(std::move(n.member));
+  if (!args.quiet)
+    for (const std::string& note : target_notes(plan)) cli_error("pack", note);
   try {
     return write_pack(plan) ? kExitOk : kExitFailed;
   } catch (const std::bad_alloc&) {
@@ -288,10 +298,23 @@ void add_pack_command(CLI::App& app, Command* chosen) {
                   "Compress the whole body as one stream with " + list(encoders) +
                       " (members stored inside unless --method is given)")
       ->check(CLI::IsMember(encoders));
-  cmd->add_option("--stub", args->stub,
-                  "Program to put in front (default: the built-in tovra-sfx)");
-  cmd->add_flag("--archive-only", args->archive_only,
-                "Write the archive without a program in front");
+  auto* stub = cmd->add_option("--stub", args->stub,
+                               "Program to put in front (default: the built-in tovra-sfx)");
+  auto* archive_only = cmd->add_flag("--archive-only", args->archive_only,
+                                     "Write the archive without a program in front");
+  cmd->add_option("--target", args->target,
+                  "Put the built-in program for this platform in front (default: " +
+                      std::string(host_program().name) + "; --list-targets names them)")
+      ->excludes(stub)
+      ->excludes(archive_only);
+  cmd->add_flag_callback(
+         "--list-targets",
+         [] {
+           printf("%s", target_list().c_str());
+           throw CLI::Success();
+         },
+         "Print the platforms this tovra holds a program for, with each program's size")
+      ->trigger_on_parse();
   add_jobs_option(cmd, &args->jobs);
   cmd->add_flag("-q,--quiet", args->quiet, "Only errors: no names, notes or progress");
   cmd->callback([args, chosen] { *chosen = [args] { return run_pack(*args); }; });

@@ -1,5 +1,6 @@
 #include "tovra/pack/targets.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -36,9 +37,12 @@ const EmbeddedProgram* find_program(const std::string& name, std::string* error)
 
 std::string target_list() {
   std::string list;
-  for (size_t i = 0; i < kEmbeddedProgramCount; ++i)
-    list += std::string(kEmbeddedPrograms[i].name) + " " +
-            std::to_string(kEmbeddedPrograms[i].size) + "\n";
+  for (size_t i = 0; i < kEmbeddedProgramCount; ++i) {
+    char line[80];
+    snprintf(line, sizeof line, "%-16s %7zu bytes\n", kEmbeddedPrograms[i].name,
+             kEmbeddedPrograms[i].size);
+    list += line;
+  }
   return list;
 }
 

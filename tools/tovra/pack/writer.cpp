@@ -22,6 +22,7 @@
 #include "methods/method_table.h"
 #include "tovra/pack/body_writer.h"
 #include "tovra/pack/member.h"
+#include "tovra/pack/program_notes.h"
 #include "tovra/pack/targets.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
@@ -403,6 +404,8 @@ bool PackWriter::run() {
     say_error(error);
     return false;
   }
+  if (!plan_.archive_only && !plan_.stub.empty() && !plan_.quiet)
+    say_error(stub_note(plan_.stub, &program_.source));
   if (!plan_.archive_only) program_size_ = std::max<int64_t>(program_.source.size, kScanStart);
   body_start_ = program_size_ + kArchiveHeaderSize + static_cast<int64_t>(plan_.comment.size());
   uint64_t total = 0;

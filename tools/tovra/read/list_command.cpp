@@ -14,6 +14,7 @@
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
 #include "tovra/shared/errors.h"
+#include "tovra/shared/front_part.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
 
@@ -75,11 +76,21 @@ json member_json(const Listed& l) {
   return j;
 }
 
+json front_part_json(const ArchiveInput& input) {
+  if (input.offset == 0) return nullptr;
+  FrontPart front = identify_front_part(&input.source, input.offset);
+  auto text_or_null = [](const std::string& t) { return t.empty() ? json(nullptr) : json(t); };
+  return json{{"kind", front_kind_name(front.kind)},
+              {"machine", text_or_null(front.machine)},
+              {"target", text_or_null(front.target)}};
+}
+
 json archive_json(const ArchiveInput& input) {
   const ArchiveFields& f = input.fields;
   return json{
       {"offset", input.offset},
       {"self_extracting", input.offset != 0},
+      {"front_part", front_part_json(input)},
       {"version", f.version},
       {"solid", input.solid()},
       {"solid_method", input.solid() ? method_json(f.solid_method, false) : json(nullptr)},
@@ -93,9 +104,12 @@ json archive_json(const ArchiveInput& input) {
 }
 
 void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
+  std::string what = "an archive alone";
+  if (input.offset != 0)
+    what = "a self-extracting file" +
+           front_part_in_listing(identify_front_part(&input.source, input.offset));
   fprintf(out, "Archive at offset %" PRId64 " of %s (%s), %s body", input.offset,
-          input.name.c_str(), input.offset != 0 ? "a self-extracting file" : "an archive alone",
-          input.solid() ? "solid" : "plain");
+          input.name.c_str(), what.c_str(), input.solid() ? "solid" : "plain");
   if (input.solid()) {
     const MethodInfo* m = find_method(input.fields.solid_method);
     fprintf(out, " %s%s%s%s", method_name(input.fields.solid_method), m != nullptr ? " (" : "",
