@@ -22,8 +22,8 @@ endfunction()
 
 # What the toolchain file of `target` says, read in a scope of its own so that
 # none of its settings reaches this build: TOVRA_SFX_<target>_COMPILER (the
-# path found, or NOTFOUND), _EMULATOR (empty when the machine runs it) and
-# _SUFFIX (of the program's file name).
+# path found, or NOTFOUND), _EMULATOR_NAME (empty when the machine runs it),
+# _EMULATOR (its path, or NOTFOUND) and _SUFFIX (of the program's file name).
 function(tovra_sfx_describe target)
   set(file ${TOVRA_ROOT}/cmake/toolchains/${target}.cmake)
   if(NOT EXISTS ${file})
@@ -38,6 +38,7 @@ function(tovra_sfx_describe target)
     find_program(TOVRA_SFX_EMULATOR_${target} ${CMAKE_CROSSCOMPILING_EMULATOR})
     set(emulator ${TOVRA_SFX_EMULATOR_${target}})
   endif()
+  set(TOVRA_SFX_${target}_EMULATOR_NAME "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
   set(TOVRA_SFX_${target}_EMULATOR ${emulator} PARENT_SCOPE)
   set(suffix "")
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -48,7 +49,8 @@ endfunction()
 
 # TOVRA_SFX_TARGETS as a list of target names, the host's first: `all` is
 # every known target (each compiler must be there), `available` those whose
-# compiler is found; names are checked against the known ones.
+# compiler is found; names are checked against the known ones. What
+# tovra_sfx_describe says of each is set here too.
 function(tovra_sfx_resolve_targets host out)
   set(wanted ${TOVRA_SFX_TARGETS})
   if(wanted STREQUAL "all" OR wanted STREQUAL "available")
@@ -74,6 +76,9 @@ function(tovra_sfx_resolve_targets host out)
                           "(tools/scripts/install-deps.sh --cross installs it)")
     endif()
     list(APPEND targets ${target})
+    foreach(what COMPILER EMULATOR EMULATOR_NAME SUFFIX)
+      set(TOVRA_SFX_${target}_${what} "${TOVRA_SFX_${target}_${what}}" PARENT_SCOPE)
+    endforeach()
   endforeach()
   if(skipped)
     string(REPLACE ";" ", " skipped "${skipped}")

@@ -28,9 +28,12 @@ std::string held_names() {
 class CliPackTarget : public ::testing::Test {
  protected:
   void SetUp() override { dir_.write("a.txt", "hello\n"); }
+  // Exactly as given, also where the suite runs with another target's program.
   ProgramResult pack(std::vector<std::string> args) {
     args.insert(args.begin(), "pack");
-    return run_program(cli_program(), args, dir_.path());
+    ProgramOptions options;
+    options.args_as_given = true;
+    return run_program(cli_program(), args, dir_.path(), options);
   }
   TempDir dir_;
 };

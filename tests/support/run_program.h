@@ -26,13 +26,15 @@ struct ProgramOptions {
   bool discard_output = false;           // standard output to the null device
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1: none
   long long address_space_limit = -1;    // RLIMIT_AS in bytes, -1: none
+  bool args_as_given = false;            // no --target added to `tovra pack`
   // Sent once standard output and standard error together hold this text (at
   // once when it is empty).
   int signal = 0;
   std::string signal_after;
 };
 
-// Runs `program` with `args` in `directory`, standard input fed from `input`
+// Runs `program` with `args` in `directory` (`tovra pack` with `--target` and
+// the suite's target added where it names no program of its own), standard input fed from `input`
 // (then closed), and collects standard output and standard error. A child
 // still running at the deadline is killed (SIGKILL): status -1, timed_out, and
 // a line saying so at the end of `err`.
