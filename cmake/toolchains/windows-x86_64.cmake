@@ -9,4 +9,5 @@ set(CMAKE_CXX_FLAGS_INIT "-nostdinc++")
 # The PE linker stores zero-filled objects of their own sections in the file:
 # the run's static buffers would add half a megabyte.
 set(TOVRA_SFX_COMPILE_OPTIONS -fno-data-sections)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Debian keeps wine64 in /usr/lib/wine (sfx_targets.cmake looks there too).
+set(CMAKE_CROSSCOMPILING_EMULATOR wine64)

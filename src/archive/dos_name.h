@@ -25,9 +25,3 @@ void dos_split(const char* path, DosPath* parts);
 void dos_merge(const DosPath* parts, char* out);
 // The destination's drive and directory with the member's base name and extension.
 void member_output_path(const char* member_name, const char* destination, char* out);
-
-// Whether the last component of `path` names a device on Windows: its base
-// (what stands before its first dot, blanks at its end aside) is CON, PRN,
-// AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any case, with any extension.
-// Such a name opens the device there, never a file.
-bool is_windows_device_name(const char* path);

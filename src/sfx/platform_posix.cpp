@@ -1,5 +1,3 @@
-#include "sfx/platform.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,7 +7,10 @@
 #include <unistd.h>
 
 #include "sfx/cleanup.h"
+#include "sfx/platform.h"
 #include "sfx/signal_hold.h"
+
+const char kPlatformName[] = "Linux";
 
 bool open_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -71,7 +71,7 @@ if [ $cross = yes ]; then
   need gcc-mingw-w64-x86-64 command -v x86_64-w64-mingw32-gcc
   need g++-mingw-w64-x86-64 command -v x86_64-w64-mingw32-g++
   need qemu-user command -v qemu-aarch64
-  need wine command -v wine
+  # The 64-bit loader alone: the package "wine" would bring a 32-bit one too.
   need wine64 test -x /usr/lib/wine/wine64
 fi
 

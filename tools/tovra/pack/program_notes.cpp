@@ -1,6 +1,6 @@
 #include "tovra/pack/program_notes.h"
 
-#include "archive/dos_name.h"
+#include "common/windows_names.h"
 #include "tovra/pack/names.h"
 #include "tovra/shared/front_part.h"
 #include "tovra/shared/names.h"
