@@ -36,7 +36,8 @@ void time_decode_file(benchmark::State& state, int16_t method, const std::vector
   static RunContext run;
   run_context_init(&run, *silent());
   for (auto _ : state) {
-    if (decode_file(&run.file_env, method, source.c_str(), destination.c_str()) != 0)
+    if (decode_file(&run.file_env, method, source.c_str(), destination.c_str()).status !=
+        kDecodeDone)
       state.SkipWithError("decode failed");
   }
   remove(source.c_str());

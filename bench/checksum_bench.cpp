@@ -1,5 +1,5 @@
 // Throughput of the checksum (GB/s, 10^9 bytes) at the CLI's flags and at the
-// self-extractor's (-Os), in the SSE2 form and the portable one, against a
+// program's (-Os), in the SSE2 form and the portable one, against a
 // byte-at-a-time loop as a yardstick.
 #include <benchmark/benchmark.h>
 #include <stdint.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/checksum.h"
-#include "archive/testing.h"
 #include "bench_support.h"
+#include "reference/archive_forms.h"
 
 // The same source built by bench/CMakeLists.txt with other flags and names.
 uint32_t bench_checksum_os_bytes(uint32_t, const uint8_t*, size_t, uint16_t*);
@@ -95,17 +95,20 @@ struct SumFile {
   ~SumFile() { remove(path.c_str()); }
 };
 
-// A whole file in the page cache, read in blocks as the extractor reads it.
+// A whole file in the page cache, read in blocks as the program reads it.
 void BM_FileChecksum(benchmark::State& state) {
   static const SumFile file;
   if (!file.written) {
     state.SkipWithError("cannot write the input file");
     return;
   }
-  const Console console = silent_console();
-  if (file_checksum(&console, file.path.c_str()) != file.sum)
+  uint32_t sum = 0;
+  if (!file_checksum(file.path.c_str(), &sum) || sum != file.sum)
     state.SkipWithError("sum differs from the one-byte step");
-  for (auto _ : state) benchmark::DoNotOptimize(file_checksum(&console, file.path.c_str()));
+  for (auto _ : state) {
+    file_checksum(file.path.c_str(), &sum);
+    benchmark::DoNotOptimize(sum);
+  }
   const double total =
       static_cast<double>(state.iterations()) * static_cast<double>(random_bytes().size());
   state.SetBytesProcessed(static_cast<int64_t>(total));

@@ -70,8 +70,8 @@ void run_core(benchmark::State& state, StreamDecoder decode, bool (*encode)(cons
     MemoryInStream in;
     memory_in_init(&in, stream.data(), stream.size());
     counting_out_init(&sink);
-    int16_t status = decode(silent(), &in.in, static_cast<int64_t>(stream.size()), &sink.out);
-    if (status != 0 || counting_out_total(&sink) != plain.size())
+    DecodeResult result = decode(silent(), &in.in, static_cast<int64_t>(stream.size()), &sink.out);
+    if (result.status != kDecodeDone || counting_out_total(&sink) != plain.size())
       state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }
@@ -79,7 +79,7 @@ void run_core(benchmark::State& state, StreamDecoder decode, bool (*encode)(cons
   state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(plain.size());
 }
 
-// The registry entry, file to file.
+// The method table's file entry, file to file.
 void run_file(benchmark::State& state, int16_t method, bool (*encode)(const Bytes&, Bytes*),
               const Input& input) {
   Bytes plain = input.make();

@@ -75,7 +75,7 @@ void BM_FindMagic(benchmark::State& state) {
   report(state);
 }
 
-// From a file in the page cache, block by block, as the self-extractor reads
+// From a file in the page cache, block by block, as the program reads
 // itself.
 void BM_ScanForArchive(benchmark::State& state) {
   const Input input = static_cast<Input>(state.range(0));

@@ -111,7 +111,7 @@ void BM_SixpackDecode(benchmark::State& state) {
     memory_in_init(&in, stream.data(), stream.size());
     MemoryOutStream out;
     memory_out_init(&out, input.size() + 1);
-    int16_t status = expand_sixpack_stream(silent(), &in.in, &out.out, &model);
+    int16_t status = expand_sixpack_stream(&in.in, &out.out, &model);
     bool same = status == kSixpackComplete && memory_out_size(&out) == input.size() &&
                 std::equal(input.begin(), input.end(), out.data);
     memory_out_release(&out);
@@ -128,7 +128,7 @@ void BM_SixpackDecode(benchmark::State& state) {
     memory_in_init(&in, stream.data(), stream.size());
     static CountingOutStream sink;  // keeps nothing: the decoder's own speed
     counting_out_init(&sink);
-    expand_sixpack_stream(silent(), &in.in, &sink.out, &model);
+    expand_sixpack_stream(&in.in, &sink.out, &model);
     benchmark::DoNotOptimize(counting_out_total(&sink));
   }
   sixpack_model_release(&model);

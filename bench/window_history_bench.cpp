@@ -134,8 +134,8 @@ void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& str
     BitReader reader;
     bit_reader_init(&reader, &in.in);
     counting_out_init(&sink);
-    int16_t status = decode(silent(), &reader, &sink.out);
-    if (status != 0 || counting_out_total(&sink) != kOutputSize)
+    DecodeResult result = decode(silent(), &reader, &sink.out);
+    if (result.status != kDecodeDone || counting_out_total(&sink) != kOutputSize)
       state.SkipWithError("decoded wrongly");
     benchmark::DoNotOptimize(sink.buffer[0]);
   }
@@ -143,7 +143,7 @@ void run_core(benchmark::State& state, BitStreamDecoder decode, const Bytes& str
   state.counters["ratio"] = static_cast<double>(stream.size()) / kOutputSize;
 }
 
-// The registry entry, file to file.
+// The method table's file entry, file to file.
 void run_file(benchmark::State& state, int16_t method, const Bytes& stream) {
   time_decode_file(state, method, stream, kOutputSize);
 }

@@ -7,13 +7,14 @@
 #   sfx       the run of tovra-sfx: dialogue, member walk, temporaries, cleanup, platform
 # and, for the CLI and the tests only, the archive writer (on archive) and the
 # encoders (on methods). tovra-sfx links common, archive, methods and sfx.
-# The program's platform unit, and on Windows the POSIX calls' forms there
-# (win32_compat.h, put in front of every unit of the program's build).
+# The program's platform unit (with the PATH search of the POSIX one), and on
+# Windows the POSIX calls' forms there (win32_compat.h, put in front of every
+# unit of the program's build).
 if(WIN32)
-  set(TOVRA_PLATFORM_SOURCE src/sfx/platform_win32.cpp)
+  set(TOVRA_PLATFORM_SOURCES src/sfx/platform_win32.cpp)
   set(TOVRA_COMMON_PLATFORM_SOURCES src/common/win32_compat.cpp)
 else()
-  set(TOVRA_PLATFORM_SOURCE src/sfx/platform_posix.cpp)
+  set(TOVRA_PLATFORM_SOURCES src/sfx/path_search.cpp src/sfx/platform_posix.cpp)
   set(TOVRA_COMMON_PLATFORM_SOURCES)
 endif()
 set(TOVRA_COMMON_SOURCES
@@ -33,6 +34,7 @@ set(TOVRA_ARCHIVE_SOURCES
 set(TOVRA_METHODS_SOURCES
   src/methods/analyze.cpp
   src/methods/bit_reader.cpp
+  src/methods/decode_result.cpp
   src/methods/file_entry.cpp
   src/methods/method_table.cpp
   src/methods/history/decoder.cpp
@@ -46,7 +48,8 @@ set(TOVRA_SFX_SOURCES
   src/sfx/fatal_stop.cpp
   src/sfx/file_env.cpp
   src/sfx/members.cpp
-  ${TOVRA_PLATFORM_SOURCE}
+  ${TOVRA_PLATFORM_SOURCES}
+  src/sfx/reports.cpp
   src/sfx/run.cpp
   src/sfx/signal_hold.cpp
   src/sfx/temp_names.cpp

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "archive/writer.h"
 #include "fuzz_support.h"
 #include "methods/method_table.h"
 #include "methods/rle/encoder.h"
+#include "support/archive_layout.h"
 #include "tovra/read/commands.h"
 
 const char kFuzzTarget[] = "member_walk";

@@ -34,8 +34,7 @@ Decoded decode(SixpackModel* model, const uint8_t* data, size_t size) {
   memory_in_init(&in, data, size);
   memory_out_init(&out, kOutputCap);
   Decoded d;
-  static const Console silent = silent_console();
-  d.status = expand_sixpack_stream(&silent, &in.in, &out.out, model);
+  d.status = expand_sixpack_stream(&in.in, &out.out, model);
   d.bytes.assign(out.data, out.data + memory_out_size(&out));
   d.capped = out.dropped > 0 || memory_out_size(&out) == kOutputCap;
   memory_out_release(&out);

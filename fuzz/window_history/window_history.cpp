@@ -3,7 +3,7 @@
 // buffers, produce no more than the byte count of the header, and all of it
 // when it reports success. A window decoder whose buffers get 16-bit sizes of
 // 0 reports out of memory and says the run ends, having written nothing; no
-// other stream may say so.
+// other stream may say so. Every failure has its words.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             : method == kMethodHistory        ? history_decode
                             : method == kMethodLiteralHistory ? literal_history_decode
                                                               : coded_window_decode;
-  int16_t status = decode(&kSilent, &reader, &out.out);
+  DecodeResult result = decode(&kSilent, &reader, &out.out);
+  const int16_t status = result.status;
+  if ((status == kDecodeDone) != (result.message == DecodeMessage::kNone)) __builtin_trap();
   size_t produced = memory_out_size(&out) + out.dropped;
   memory_out_release(&out);
   // Buffers of 16-bit size 0 in a window header that is whole and in range
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool out_of_memory = whole && in_range && empty_buffer;
   if ((status == kDecodeRunEnds) != out_of_memory) __builtin_trap();
   if (out_of_memory) {
-    if (produced != 0) __builtin_trap();
+    if (produced != 0 || result.message != DecodeMessage::kOutOfMemory) __builtin_trap();
     return 0;
   }
   if (status != 0 && status != 1) __builtin_trap();

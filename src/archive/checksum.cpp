@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "archive/testing.h"
-
 // The sum is linear in the bytes, so the bytes of each position of the cycle
 // are added up as they are, one column per position, and each column is
 // shifted once at the end. Columns are counted in 16-bit lanes for at most
@@ -93,11 +91,6 @@ size_t add_columns(const uint8_t* data, size_t size, uint32_t* column) {
 
 }  // namespace
 
-uint32_t checksum_step(uint32_t sum, uint8_t byte, uint16_t* counter) {
-  *counter = static_cast<uint16_t>((*counter + 1) % kPositions);
-  return sum + (static_cast<uint32_t>(byte) << kShift[*counter]);
-}
-
 uint32_t checksum_bytes(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
   unsigned position = *counter;
   // Up to the end of the current cycle, so that the next byte takes position 0.
@@ -153,18 +146,12 @@ FILE* open_regular_file(const char* path) {
 
 }  // namespace
 
-uint32_t file_checksum(const Console* console, const char* path) {
+bool file_checksum(const char* path, uint32_t* sum) {
   FILE* file = open_regular_file(path);
-  if (file == nullptr) {
-    console_printf(console,
-                   "Fatal Error: File cannot be opened while calculating the CRC\n"
-                   "The current archive will be corrupt, and so, please set the option\n"
-                   "to ignore the CRC when extracting files from this archive\n");
-    return 0;
-  }
-  uint32_t sum = stream_checksum(file);
+  if (file == nullptr) return false;
+  *sum = stream_checksum(file);
   fclose(file);
-  return sum;
+  return true;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "common/console.h"
 #include "common/stream.h"
 
 // The positions of the cycle of shifts: a byte's shift depends on its offset
@@ -17,9 +16,9 @@ constexpr int kChecksumPositions = 24;
 uint32_t checksum_bytes(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter);
 // All bytes from the current position to the end of the file.
 uint32_t stream_checksum(FILE* file);
-// The whole file; when it cannot be opened, or is not a regular file, prints
-// the three-line text and gives 0.
-uint32_t file_checksum(const Console* console, const char* path);
+// The whole file into `sum`; false (nothing read) when it cannot be opened or
+// is not a regular file.
+bool file_checksum(const char* path, uint32_t* sum);
 
 // A sum in progress, with the number of bytes it covers.
 struct ChecksumState {

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "archive/format.h"
+
 namespace {
 
 // Copies at most `limit` characters of [begin, end) and a NUL.
@@ -42,6 +44,13 @@ void dos_merge(const DosPath* parts, char* out) {
   strcat(out, parts->directory);
   strcat(out, parts->base);
   strcat(out, parts->extension);
+}
+
+void extracted_name(const char* member_name, char* out) {
+  // The name field holds at most 48 bytes; the program reads no further.
+  char name[kMemberNameSize + 1] = {};
+  strncpy(name, member_name, kMemberNameSize);
+  member_output_path(name, "", out);
 }
 
 void member_output_path(const char* member_name, const char* destination, char* out) {

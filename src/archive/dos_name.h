@@ -25,3 +25,8 @@ void dos_split(const char* path, DosPath* parts);
 void dos_merge(const DosPath* parts, char* out);
 // The destination's drive and directory with the member's base name and extension.
 void member_output_path(const char* member_name, const char* destination, char* out);
+// The name the program writes a member named `member_name` under, in the
+// current directory: at most the first 48 characters (the name field), the
+// directory and drive dropped, base name and extension cut to 8 and 4; into
+// `out` (kDosPathSize bytes).
+void extracted_name(const char* member_name, char* out);

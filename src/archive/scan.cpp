@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "archive/format.h"
-#include "archive/testing.h"
 
 const char* archive_magic() {
   // Stored shifted by a key the compiler cannot see, so that the plain letters
@@ -16,19 +15,6 @@ const char* archive_magic() {
     magic[kMagicLength] = '\0';
   }
   return magic;
-}
-
-int16_t read_byte_at(FILE* file, int32_t offset) {
-  if (fseek(file, offset, SEEK_SET) != 0) return 0;
-  int c = fgetc(file);
-  return static_cast<int16_t>(c == EOF ? 0 : c);
-}
-
-int32_t magic_at(FILE* file, int32_t offset) {
-  const char* magic = archive_magic();
-  for (int i = 0; i < kMagicLength; ++i)
-    if (read_byte_at(file, offset + i) != static_cast<uint8_t>(magic[i])) return 0;
-  return offset;
 }
 
 int64_t find_magic(const uint8_t* data, size_t size, size_t from) {

@@ -1,67 +1,22 @@
-// Building archives and self-extracting files (the CLI and the tests). Every
-// field can be set by hand, so tests can make any layout, damaged ones included.
+// Writing the records of an archive (the CLI's pack; the tests build their
+// layouts on it): each field's little-endian bytes at its offset, as the
+// reader takes them.
 #pragma once
 
 #include <stdint.h>
 
-#include <array>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "archive/format.h"
 
-using Bytes = std::vector<uint8_t>;
-
-struct MemberRecord {
-  std::string name;  // into the 48-byte field, NUL-padded; 48 bytes or more leave no NUL
-  int32_t method = kMethodValueStored;
-  Bytes stored;   // the data bytes that follow the record
-  Bytes content;  // what decoding `stored` yields; for a stored member, `stored` itself
-  std::optional<int32_t> stored_size;       // default: stored.size()
-  std::optional<uint32_t> stored_checksum;  // default: checksum of `stored`
-  uint32_t check_stored = 1;
-  std::optional<uint32_t> content_checksum;  // default: checksum of the content
-  uint32_t check_content = 1;
-};
-
-struct ArchiveLayout {
-  std::array<uint8_t, kMagicFieldSize> magic = default_magic();
-  int32_t version = kArchiveVersion;
-  uint32_t flags = 0;
-  int16_t solid_method = 0;
-  Bytes body;                             // a library stream, or one compressed whole
-  std::optional<uint32_t> body_checksum;  // default: checksum of `body`
-  uint32_t check_body = 1;
-  std::string comment;
-  std::optional<int32_t> comment_length;  // default: comment.size()
-
-  static std::array<uint8_t, kMagicFieldSize> default_magic();
-};
-
-uint32_t checksum_of(const Bytes& data);
-
-// The 124 bytes of a member's record alone, for a writer that sends the
-// member's data apart; `stored_size` and the checksums as given.
+// The 36 bytes of an archive header: the magic and its NUL, then `fields`;
+// the bytes that no field covers are 0.
+void write_archive_fields(const ArchiveFields& fields, uint8_t header[kArchiveHeaderSize]);
+// The 124 bytes of a member's record: the 48 bytes of `fields.name` as they
+// are, then the other fields; the bytes that no field covers are 0.
+void write_member_fields(const MemberFields& fields, uint8_t record[kMemberHeaderSize]);
+// The record of a member that pack writes: `name` NUL-padded (its first 48
+// bytes), both checks on.
 void encode_member_header(const std::string& name, int32_t method, int32_t stored_size,
                           uint32_t stored_checksum, uint32_t content_checksum,
                           uint8_t out[kMemberHeaderSize]);
-// The 36 bytes of an archive header, for a writer that sends the comment and
-// the body apart.
-void encode_archive_header(const ArchiveLayout& layout, uint32_t body_checksum,
-                           int32_t comment_length, uint8_t out[kArchiveHeaderSize]);
-
-// One MemberHeader followed by the member's stored bytes.
-Bytes build_member(const MemberRecord& member);
-Bytes build_library(const std::vector<MemberRecord>& members);
-// The 36-byte header, the comment and the body.
-Bytes build_archive(const ArchiveLayout& layout);
-// The program, zero padding up to the scan start when it is shorter, then the archive.
-Bytes build_sfx(const Bytes& program, const Bytes& archive);
-
-// Offset of the first magic at or after the scan start in a program, or -1.
-int64_t find_magic_from_scan_start(const Bytes& program);
-
-// The name the extractor writes a member under: the directory and drive
-// dropped, base name and extension cut to 8 and 4 characters.
-std::string extracted_name(const std::string& member_name);

@@ -71,11 +71,6 @@ void report_write_error(const Console* console, const char* path, int error) {
   console_printf(console, "Error: Can't write %s: %s\n", path, strerror(error));
 }
 
-void report_decoder_open_failure(const Console* console, const char* path, int16_t for_read) {
-  console_printf(console, "Error: file %s cannot be opened for %s\n", path,
-                 for_read != 0 ? "read" : "write");
-}
-
 void show_progress(const Console* console, int32_t done, int32_t total) {
   if (console->progress != nullptr) {
     console->progress(console->context, done, total);

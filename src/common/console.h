@@ -1,6 +1,6 @@
-// The console: every line the system prints, the decoders' own lines included,
-// goes through a Console, so that each front end decides where it lands (the
-// program's standard output, a test's capture, the CLI's per-member reason).
+// The console: every line the program prints goes through a Console, and the
+// decoders' progress marks too, so that each front end decides where they land
+// (the program's standard output, a test's capture, nowhere in the CLI).
 #pragma once
 
 #include <stddef.h>
@@ -43,7 +43,5 @@ void report_out_of_memory(const Console* console);
 void report_open_failure(const Console* console, const char* path, int16_t for_read);
 // "Error: Can't write <path>: <reason>\n", the reason from strerror(error).
 void report_write_error(const Console* console, const char* path, int error);
-// The decoders' own line: "Error: file <path> cannot be opened for read|write\n".
-void report_decoder_open_failure(const Console* console, const char* path, int16_t for_read);
 // "\r[done/1024/total/1024]" with fields of 4, then a flush (or the progress hook).
 void show_progress(const Console* console, int32_t done, int32_t total);

@@ -10,3 +10,5 @@ int64_t stream_size(FILE* file);
 // Writes all `count` bytes to the descriptor, a short write continued; false
 // (errno set) when a write fails.
 bool write_all(int fd, const uint8_t* data, size_t count);
+// Writes all of `data` at `offset` of `fd` (pwrite); false with errno in `error`.
+bool write_all_at(int fd, int64_t offset, const uint8_t* data, size_t count, int* error);

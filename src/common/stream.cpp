@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "common/file_util.h"
+
 void stream_write(OutStream* out, const uint8_t* data, size_t count) {
   while (count > 0) {
     if (out->next == out->end) out->drain(out);
@@ -26,6 +28,17 @@ void stream_fill(OutStream* out, uint8_t byte, size_t count) {
     out->next += n;
     count -= n;
   }
+}
+
+uint64_t stream_copy(InStream* in, OutStream* out) {
+  uint64_t count = 0;
+  while (in->next != in->end || in->refill(in)) {
+    size_t n = static_cast<size_t>(in->end - in->next);
+    if (out != nullptr) stream_write(out, in->next, n);
+    count += n;
+    in->next = in->end;
+  }
+  return count;
 }
 
 size_t stream_read(InStream* in, uint8_t* data, size_t count) {
@@ -137,6 +150,46 @@ void descriptor_in_init(DescriptorInStream* stream, int fd, uint8_t* buffer, siz
   stream->in.refill = descriptor_refill;
   stream->in.context = stream;
   stream->in.seek = descriptor_seek;
+}
+
+static void descriptor_drain(OutStream* out) {
+  DescriptorOutStream* s = static_cast<DescriptorOutStream*>(out->context);
+  size_t n = static_cast<size_t>(out->next - s->buffer);
+  if (n > 0 && s->error == 0) {
+    if (s->observe != nullptr) s->observe(s->observer, s->buffer, n);
+    bool written = s->offset < 0 ? write_all(s->fd, s->buffer, n)
+                                 : write_all_at(s->fd, s->offset, s->buffer, n, &s->error);
+    if (!written && s->error == 0) s->error = errno != 0 ? errno : EIO;
+  }
+  s->drained += n;
+  if (s->offset >= 0) s->offset += static_cast<int64_t>(n);
+  out->next = s->buffer;
+  out->end = s->buffer + s->capacity;
+}
+
+void descriptor_out_init_at(DescriptorOutStream* stream, int fd, int64_t offset, uint8_t* buffer,
+                            size_t capacity) {
+  stream->fd = fd;
+  stream->offset = offset;
+  stream->drained = 0;
+  stream->error = 0;
+  stream->buffer = buffer;
+  stream->capacity = capacity;
+  stream->observe = nullptr;
+  stream->observer = nullptr;
+  stream->out.next = buffer;
+  stream->out.end = buffer + capacity;
+  stream->out.drain = descriptor_drain;
+  stream->out.context = stream;
+}
+
+void descriptor_out_init(DescriptorOutStream* stream, int fd, uint8_t* buffer, size_t capacity) {
+  descriptor_out_init_at(stream, fd, -1, buffer, capacity);
+}
+
+bool descriptor_out_finish(DescriptorOutStream* stream) {
+  descriptor_drain(&stream->out);
+  return stream->error == 0;
 }
 
 // --- Memory streams ---

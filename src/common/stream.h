@@ -50,6 +50,9 @@ inline void stream_put(OutStream* out, uint8_t byte) {
 }
 void stream_write(OutStream* out, const uint8_t* data, size_t count);
 void stream_fill(OutStream* out, uint8_t byte, size_t count);
+// Copies the rest of `in` into `out` (nullptr: nowhere), in the blocks that
+// `in` hands out; the count of bytes.
+uint64_t stream_copy(InStream* in, OutStream* out);
 
 // --- File streams: blocks of kFileStreamBuffer bytes through stdio. ---
 constexpr size_t kFileStreamBuffer = 16384;
@@ -75,7 +78,7 @@ void file_out_init(FileOutStream* stream, FILE* file);
 bool file_out_finish(FileOutStream* stream);
 
 // --- Descriptor streams: read(2) into a buffer of the caller's, as large as
-// it is, and lseek(2) to pass over bytes. ---
+// it is, and lseek(2) to pass over bytes; write(2) or pwrite(2) out of one. ---
 struct DescriptorInStream {
   InStream in;
   int fd;
@@ -83,6 +86,34 @@ struct DescriptorInStream {
   size_t capacity;
 };
 void descriptor_in_init(DescriptorInStream* stream, int fd, uint8_t* buffer, size_t capacity);
+
+// Output through a buffer of the caller's, one write(2) per full buffer, or
+// pwrite(2) from an offset on. Every write is checked; after a failure nothing
+// more is written (a full disk stays full), the bytes are only counted.
+struct DescriptorOutStream {
+  OutStream out;
+  int fd;
+  int64_t offset;    // where pwrite puts the next block; -1: write(2) at the file's position
+  uint64_t drained;  // bytes handed on so far, written or, after a failure, dropped
+  int error;         // errno of the first failed write (EIO if none was set); 0: none failed
+  uint8_t* buffer;
+  size_t capacity;
+  // Sees each block before it is written, while no write has failed (nullptr:
+  // none): a checksum taken in flight.
+  void (*observe)(void* observer, const uint8_t* data, size_t size);
+  void* observer;
+};
+void descriptor_out_init(DescriptorOutStream* stream, int fd, uint8_t* buffer, size_t capacity);
+// The same with pwrite(2), the first block at `offset` of the file.
+void descriptor_out_init_at(DescriptorOutStream* stream, int fd, int64_t offset, uint8_t* buffer,
+                            size_t capacity);
+// Bytes put so far, those still buffered included.
+inline uint64_t descriptor_out_position(const DescriptorOutStream* stream) {
+  return stream->drained + static_cast<uint64_t>(stream->out.next - stream->buffer);
+}
+// Hands on what is buffered; false when any write failed (`error` says why).
+// The caller closes the descriptor.
+bool descriptor_out_finish(DescriptorOutStream* stream);
 
 // --- Memory streams. ---
 struct MemoryInStream {

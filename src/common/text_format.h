@@ -1,6 +1,6 @@
 // A small formatter for the console texts: %s, %c, %d, %u, %x with an
 // optional "-" flag, a width and an "l" length, and %%. It keeps the C
-// library's full printf (floating point and all) out of the self-extractor.
+// library's full printf (floating point and all) out of the program.
 #pragma once
 
 #include <stdarg.h>

@@ -1,11 +1,5 @@
 #include "methods/bit_reader.h"
 
-#include <stdio.h>
-#include <stdlib.h>
-
-#include "common/console.h"
-#include "methods/testing.h"
-
 namespace {
 
 constexpr uint32_t kBufferBits = 64;
@@ -62,42 +56,11 @@ uint32_t bits_read(BitReader* reader, int32_t n) {
   return value;
 }
 
-struct BitFile {
-  FileInStream stream;
-  BitReader reader;
-};
-
-BitFile* open_bit_file(const char* path, const char* mode) {
-  BitFile* file = static_cast<BitFile*>(malloc(sizeof(BitFile)));
-  if (file == nullptr) return nullptr;
-  FILE* handle = fopen(path, mode);
-  if (handle == nullptr) {
-    free(file);
-    return nullptr;
-  }
-  file_in_init(&file->stream, handle);
-  bit_reader_init(&file->reader, &file->stream.in);
-  return file;
-}
-
-int16_t read_bit(BitFile* file) { return static_cast<int16_t>(bits_read(&file->reader, 1)); }
-
-uint32_t read_bits(int16_t n, BitFile* file) { return bits_read(&file->reader, n); }
-
-bool bit_file_past_end(const BitFile* file) { return bits_past_end(&file->reader); }
-
-BitReader* bit_file_reader(BitFile* file) { return &file->reader; }
-
-void close_bit_file(BitFile* file) {
-  fclose(file->stream.file);
-  free(file);
-}
-
 namespace {
 
 // `context` is the BitStreamDecoder.
-int16_t bit_file_core(const void* context, const Console* console, InStream* in, int64_t,
-                      OutStream* out) {
+DecodeResult bit_file_core(const void* context, const Console* console, InStream* in, int64_t,
+                           OutStream* out) {
   BitReader reader;
   bit_reader_init(&reader, in);
   return (*static_cast<const BitStreamDecoder*>(context))(console, &reader, out);
@@ -105,18 +68,18 @@ int16_t bit_file_core(const void* context, const Console* console, InStream* in,
 
 }  // namespace
 
-int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
-                        BitStreamDecoder decode) {
+DecodeResult decode_bit_file(const FileEnv* env, const char* source, const char* destination,
+                             BitStreamDecoder decode) {
   return run_file_entry(env, source, destination, EntrySource{false, false}, bit_file_core,
                         &decode);
 }
 
-int16_t decode_bit_stream(const Console* console, InStream* in, OutStream* out,
-                          BitStreamDecoder decode) {
+DecodeResult decode_bit_stream(const Console* console, InStream* in, OutStream* out,
+                               BitStreamDecoder decode) {
   BitReader reader;
   bit_reader_init(&reader, in);
-  int16_t status = decode(console, &reader, out);
+  DecodeResult result = decode(console, &reader, out);
   // Whatever the reader still buffers stays unread for the input's owner.
   in->next = reader.next;
-  return status;
+  return result;
 }

@@ -89,13 +89,13 @@ constexpr uint32_t kLargestByteCount = 0x7FFFFFFF;
 constexpr int32_t kWidthFieldBits = 8;
 constexpr uint32_t kWidthLimit = 32;
 
-// A decoder core of methods 3 to 6 over a bit reader: a status of decode.h.
-using BitStreamDecoder = int16_t (*)(const Console* console, BitReader* in, OutStream* out);
+// A decoder core of methods 3 to 6 over a bit reader.
+using BitStreamDecoder = DecodeResult (*)(const Console* console, BitReader* in, OutStream* out);
 
-// The entry shape of methods 3 to 6: run_file_entry (decode.h) with the source
-// opened "rb" and `decode` over a bit reader of it.
-int16_t decode_bit_file(const FileEnv* env, const char* source, const char* destination,
-                        BitStreamDecoder decode);
+// The entry shape of methods 3 to 6: run_file_entry (file_entry.h) with the
+// source opened "rb" and `decode` over a bit reader of it.
+DecodeResult decode_bit_file(const FileEnv* env, const char* source, const char* destination,
+                             BitStreamDecoder decode);
 // The same core over any input.
-int16_t decode_bit_stream(const Console* console, InStream* in, OutStream* out,
-                          BitStreamDecoder decode);
+DecodeResult decode_bit_stream(const Console* console, InStream* in, OutStream* out,
+                               BitStreamDecoder decode);

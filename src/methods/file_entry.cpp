@@ -14,22 +14,18 @@ bool close_destination(const FileEnv* env, const char* path, OutStream* out) {
   return env->close_destination(env->owner, path, out);
 }
 
-int16_t run_file_entry(const FileEnv* env, const char* source, const char* destination,
-                       EntrySource opening, EntryCore core, const void* context) {
+DecodeResult run_file_entry(const FileEnv* env, const char* source, const char* destination,
+                            EntrySource opening, EntryCore core, const void* context) {
   int64_t size = -1;
   InStream* in = open_source(env, source, opening.update, opening.sized ? &size : nullptr);
-  if (in == nullptr) {
-    report_decoder_open_failure(env->console, source, 1);
-    return kDecodeFailed;
-  }
+  if (in == nullptr) return decode_failed(DecodeMessage::kSourceUnreadable, source);
   OutStream* out = open_destination(env, destination);
   if (out == nullptr) {
-    report_decoder_open_failure(env->console, destination, 0);
     close_source(env, in);
-    return kDecodeFailed;
+    return decode_failed(DecodeMessage::kDestinationUnwritable, destination);
   }
-  int16_t status = core(context, env->console, in, size, out);
+  DecodeResult result = core(context, env->console, in, size, out);
   close_destination(env, destination, out);
   close_source(env, in);
-  return status;
+  return result;
 }

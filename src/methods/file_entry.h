@@ -1,7 +1,6 @@
-// What every decoder reports, and what the decoders' file entries need of the
-// program that calls them. The decoders never end the process: the two
-// conditions that end a run of the program come back as kDecodeRunEnds, and
-// only the program turns that into its exit.
+// The shapes of the decoders' entries, and what their file entries need of
+// the program that calls them. The decoders never print and never end the
+// process: they return a DecodeResult (decode_result.h).
 #pragma once
 
 #include <stdint.h>
@@ -9,23 +8,13 @@
 
 #include "common/console.h"
 #include "common/stream.h"
+#include "methods/decode_result.h"
 
-constexpr int16_t kDecodeDone = 0;
-// The decoder has printed its message (or, for a method without one, nothing).
-constexpr int16_t kDecodeFailed = 1;
-// A method-0 stream that ends before its end symbol (" UNEXPECTED END OF FILE"
-// printed on standard error), or a window decoder out of memory ("Error: Out
-// of memory" printed).
-constexpr int16_t kDecodeRunEnds = 2;
-
-// A decoder core: one method's stream from `in` into `out`, its messages and
-// progress through `console`. `source_size` is the figure that the run-length
-// decoders report as the total of their progress.
-using StreamDecoder = int16_t (*)(const Console* console, InStream* in, int64_t source_size,
-                                  OutStream* out);
-
-// Room for a temporary name such as "999999.tmp".
-constexpr int kTempNameSize = 16;
+// A decoder core: one method's stream from `in` into `out`, its progress
+// through `console`. `source_size` is the figure that the run-length decoders
+// report as the total of their progress.
+using StreamDecoder = DecodeResult (*)(const Console* console, InStream* in, int64_t source_size,
+                                       OutStream* out);
 
 // What the file entries need of the program that runs them: its console, how
 // a source and a destination are opened, buffers kept from call to call, and
@@ -64,7 +53,8 @@ constexpr int kScratchSixpackModel = 0;
 constexpr int kScratchSixpackRing = 1;
 
 // A decoder's file entry: reads the whole source file, creates the destination.
-using FileDecoder = int16_t (*)(const FileEnv* env, const char* source, const char* destination);
+using FileDecoder = DecodeResult (*)(const FileEnv* env, const char* source,
+                                     const char* destination);
 
 // The source and destination of a file entry, through the env.
 InStream* open_source(const FileEnv* env, const char* path, bool update, int64_t* size);
@@ -79,12 +69,12 @@ struct EntrySource {
 };
 // A file entry's decoding step between its open source and destination;
 // `context` is what the entry handed on.
-using EntryCore = int16_t (*)(const void* context, const Console* console, InStream* in,
-                              int64_t source_size, OutStream* out);
+using EntryCore = DecodeResult (*)(const void* context, const Console* console, InStream* in,
+                                   int64_t source_size, OutStream* out);
 // Opens the source, then creates or empties the destination, runs `core`
-// between them and closes both. A source that does not open: "Error: file %s
-// cannot be opened for read\n", 1, the destination untouched. A destination that
-// does not open: "Error: file %s cannot be opened for write\n", 1. Otherwise
-// the result of `core`; the destination keeps whatever it wrote.
-int16_t run_file_entry(const FileEnv* env, const char* source, const char* destination,
-                       EntrySource opening, EntryCore core, const void* context);
+// between them and closes both. A source that does not open fails with
+// kSourceUnreadable and its path, the destination untouched; a destination
+// that does not open with kDestinationUnwritable and its path. Otherwise the
+// result of `core`; the destination keeps whatever it wrote.
+DecodeResult run_file_entry(const FileEnv* env, const char* source, const char* destination,
+                            EntrySource opening, EntryCore core, const void* context);

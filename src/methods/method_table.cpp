@@ -10,12 +10,12 @@
 
 // Method -2, the ANALYZE wrapper, decodes its inner stream through the
 // dispatcher again.
-int16_t decode_analyze(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult decode_analyze(const FileEnv* env, const char* source, const char* destination) {
   return unwrap_analyze_file(env, source, destination, decode_file);
 }
 
-int16_t analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                              OutStream* out) {
+DecodeResult analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                   OutStream* out) {
   return unwrap_analyze_stream(console, in, source_size, out, decode_stream);
 }
 
@@ -45,17 +45,17 @@ const MethodInfo* method_rows(int* count) {
   return kMethods;
 }
 
-int16_t decode_file(const FileEnv* env, int16_t method, const char* source,
-                    const char* destination) {
+DecodeResult decode_file(const FileEnv* env, int16_t method, const char* source,
+                         const char* destination) {
   const MethodInfo* m = find_method(method);
-  if (m == nullptr || m->file_entry == nullptr) return kDecodeFailed;
+  if (m == nullptr || m->file_entry == nullptr) return decode_failed();
   return m->file_entry(env, source, destination);
 }
 
-int16_t decode_stream(const Console* console, int16_t method, InStream* in, int64_t source_size,
-                      OutStream* out) {
+DecodeResult decode_stream(const Console* console, int16_t method, InStream* in,
+                           int64_t source_size, OutStream* out) {
   const MethodInfo* m = find_method(method);
-  if (m == nullptr || m->core == nullptr) return kDecodeFailed;
+  if (m == nullptr || m->core == nullptr) return decode_failed();
   return m->core(console, in, source_size, out);
 }
 

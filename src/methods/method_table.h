@@ -46,22 +46,22 @@ const MethodInfo* find_method_by_name(const char* name);
 const MethodInfo* method_rows(int* count);
 
 // Decodes `source` (one method's stream from its first byte) into `destination`.
-// A method without a decoder (-1, numbers outside -2..6) fails with 1 at once,
-// printing nothing and touching no file.
-int16_t decode_file(const FileEnv* env, int16_t method, const char* source,
-                    const char* destination);
+// A method without a decoder (-1, numbers outside -2..6) fails at once,
+// without words and touching no file.
+DecodeResult decode_file(const FileEnv* env, int16_t method, const char* source,
+                         const char* destination);
 
 // Decodes one method's stream from `in` into `out`, the ANALYZE wrapper
-// unwrapped in memory; a method without a decoder fails with 1 at once,
-// printing nothing. `source_size` is the length of `in` (progress totals).
-int16_t decode_stream(const Console* console, int16_t method, InStream* in, int64_t source_size,
-                      OutStream* out);
+// unwrapped in memory; a method without a decoder fails at once, without
+// words. `source_size` is the length of `in` (progress totals).
+DecodeResult decode_stream(const Console* console, int16_t method, InStream* in,
+                           int64_t source_size, OutStream* out);
 
 // Method -2's entries (the ANALYZE wrapper, analyze.h), in the shapes of the
 // table: the wrapper with this dispatcher behind it.
-int16_t decode_analyze(const FileEnv* env, const char* source, const char* destination);
-int16_t analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                              OutStream* out);
+DecodeResult decode_analyze(const FileEnv* env, const char* source, const char* destination);
+DecodeResult analyze_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                   OutStream* out);
 
-// The nine-character tag; "-UNKNOWN-" outside the registry.
+// The nine-character tag; "-UNKNOWN-" outside the table.
 const char* method_name(int16_t method);

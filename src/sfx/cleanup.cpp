@@ -46,9 +46,19 @@ bool rename_no_replace(const char* from, const char* to) {
 #endif
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kRenameNoReplace) == 0) return true;
-  // Only a kernel or file system without the flag falls back to a test first.
   if (errno != ENOSYS && errno != EINVAL) return false;
 #endif
+  // A kernel or file system without the flag (NFS): a hard link, too, is
+  // made only where the name is free, in one step.
+  if (link(from, to) == 0) {
+    if (unlink(from) == 0) return true;
+    int error = errno;
+    unlink(to);
+    errno = error;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+  // Only where there are no links either: a test first.
   struct stat info;
   if (lstat(to, &info) == 0 || errno != ENOENT) {
     errno = EEXIST;
@@ -188,6 +198,28 @@ void cleanup_watch_output(RunContext* run, const char* path) {
   run->cleanup.output.used = copy_path(run->cleanup.output.path, path);
 }
 
+bool cleanup_create_output(RunContext* run) {
+  CleanupRegistry* c = &run->cleanup;
+  if (!c->output.used || c->output_written) return false;
+  // Created and noted as one step for a signal's cleanup.
+  SignalHold hold;
+  int fd = open(c->output.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  c->created_output = fd;
+  c->output_written = true;
+  return true;
+}
+
+void cleanup_drop_unopened_output(RunContext* run) {
+  CleanupRegistry* c = &run->cleanup;
+  if (c->created_output < 0) return;
+  SignalHold hold;
+  close(c->created_output);
+  c->created_output = -1;
+  unlink(c->output.path);
+  c->output_written = false;
+}
+
 bool cleanup_output_written(const RunContext* run) {
   return run->cleanup.output.used && run->cleanup.output_written;
 }
@@ -195,6 +227,10 @@ bool cleanup_output_written(const RunContext* run) {
 void cleanup_finish_output(RunContext* run, bool succeeded) {
   SignalHold hold;
   CleanupRegistry* c = &run->cleanup;
+  if (c->created_output >= 0) {
+    close(c->created_output);
+    c->created_output = -1;
+  }
   if (c->output.used) {
     if (c->aside.used && succeeded) {
       unlink(c->aside.path);
@@ -211,6 +247,11 @@ void cleanup_finish_output(RunContext* run, bool succeeded) {
 
 int open_destination(RunContext* run, const char* path) {
   if (!is_watched_output(run, path)) return open_emptied(path);
+  if (run->cleanup.created_output >= 0) {
+    int fd = run->cleanup.created_output;
+    run->cleanup.created_output = -1;
+    return fd;
+  }
   if (run->cleanup.output_written) {
     // Opened a second time within one member: only the run's own file goes.
     SignalHold hold;

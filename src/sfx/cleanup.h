@@ -27,6 +27,15 @@ void cleanup_remove_temps(RunContext* run);
 // The member output about to be produced. Opening it through open_destination
 // moves an entry of the user's aside first.
 void cleanup_watch_output(RunContext* run, const char* path);
+// Creates the watched output at once where no entry stands at its name
+// (exclusively, without following links): true, the file then held for the
+// next open_destination of its path. False, nothing created, when an entry
+// stands there or the create fails otherwise; the member then goes the usual
+// way (open_destination moves an entry of the user's aside).
+bool cleanup_create_output(RunContext* run);
+// The output created ahead that no writer has opened: removed, as if it had
+// never been made.
+void cleanup_drop_unopened_output(RunContext* run);
 // Whether this run has created the watched output since it was watched.
 bool cleanup_output_written(const RunContext* run);
 // The member is done with its output. Succeeded: the output stays and the
@@ -41,7 +50,8 @@ void cleanup_finish_output(RunContext* run, bool succeeded);
 // there is renamed aside to a hidden name in the same directory (never one of
 // the temporary names), then the output is created exclusively, without
 // following links. Anything else at the name (a directory, a FIFO, a device,
-// the program's own file) stays, and the open fails. Any other path (a
+// the program's own file) stays, and the open fails. An output created ahead
+// (cleanup_create_output) is handed over as it is. Any other path (a
 // temporary of the run) is created or emptied, as fopen "wb" does.
 int open_destination(RunContext* run, const char* path);
 

@@ -6,7 +6,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "common/file_util.h"
 #include "sfx/cleanup.h"
 #include "sfx/run.h"
 #include "sfx/temp_names.h"
@@ -52,20 +51,8 @@ void env_close_source(void* owner, InStream* in) {
   }
 }
 
-void destination_drain(OutStream* out) {
-  RunDestination* d = static_cast<RunDestination*>(out->context);
-  uint8_t* buffer = d->buffer;
-  size_t n = static_cast<size_t>(out->next - buffer);
-  // After a failed write nothing more is written: a full disk stays full.
-  if (n > 0 && !d->failed) {
-    checksum_add(&d->sum, buffer, n);
-    if (!write_all(d->fd, buffer, n)) {
-      d->failed = true;
-      d->error = errno;
-    }
-  }
-  out->next = buffer;
-  out->end = buffer + kDestinationBufferSize;
+void sum_block(void* observer, const uint8_t* data, size_t size) {
+  checksum_add(static_cast<ChecksumState*>(observer), data, size);
 }
 
 OutStream* env_open_destination(void* owner, const char* path) {
@@ -75,23 +62,18 @@ OutStream* env_open_destination(void* owner, const char* path) {
   int fd = open_destination(run, path);
   if (fd < 0) return nullptr;
   d->fd = fd;
-  d->failed = false;
-  d->error = 0;
   checksum_start(&d->sum);
-  d->buffer = run->buffers.destination;
-  d->out.next = d->buffer;
-  d->out.end = d->buffer + kDestinationBufferSize;
-  d->out.drain = destination_drain;
-  d->out.context = d;
-  return &d->out;
+  descriptor_out_init(&d->stream, fd, run->buffers.destination, kDestinationBufferSize);
+  d->stream.observe = sum_block;
+  d->stream.observer = &d->sum;
+  return &d->stream.out;
 }
 
-bool env_close_destination(void* owner, const char* path, OutStream* out) {
+bool env_close_destination(void* owner, const char* path, OutStream*) {
   RunContext* run = run_of(owner);
   RunDestination* d = &run->destination;
-  destination_drain(out);
-  bool written = !d->failed;
-  int error = d->error;
+  bool written = descriptor_out_finish(&d->stream);
+  int error = d->stream.error;
   if (close(d->fd) != 0 && written) {
     written = false;
     error = errno;
@@ -131,6 +113,7 @@ void run_context_init(RunContext* run, const Console& console) {
   reset_options(run);
   run->destination.fd = -1;
   run->member_temp.fd = -1;
+  run->cleanup.created_output = -1;
   run->file_env = FileEnv{&run->console,         env_open_source,
                           env_close_source,      env_open_destination,
                           env_close_destination, env_scratch,

@@ -16,7 +16,7 @@
 #include "sfx/dialogue.h"
 #include "sfx/fatal_stop.h"
 #include "sfx/platform.h"
-#include "sfx/signal_hold.h"
+#include "sfx/reports.h"
 #include "sfx/temp_names.h"
 #include "sfx/wildcard.h"
 
@@ -102,12 +102,36 @@ bool move_temporaries_aside(RunContext* run, const char* output, char* library, 
   }
   if (strcmp(output, library) != 0 || !cleanup_is_temp(run, library)) return true;
   char moved[kTempNameSize];
-  if (!take_temp_name(run, moved)) return false;
-  SignalHold hold;
-  if (rename(library, moved) != 0) return false;
-  cleanup_rename_temp(run, library, moved);
+  if (!take_temp_name(run, moved) || !move_temp_to_free_name(run, library, moved)) return false;
   strcpy(library, moved);
   return true;
+}
+
+// Makes the way for member `m`'s output, which is watched from here on: the
+// file is created at once where its name is free (no question can come);
+// otherwise an entry standing there is asked about. False when the user
+// declines (nothing is watched then).
+bool make_way_for_output(RunContext* run, const MemberFields& m, const char* output,
+                         bool writable) {
+  // The member temp kept open is found as if it lived only while a
+  // compressed member is copied and decoded: gone before a stored member's
+  // output is created, and when the output is another name of it (a file
+  // system that ignores case).
+  if (m.is_stored()) drop_member_temp(run);
+  cleanup_watch_output(run, output);
+  if (!writable || cleanup_create_output(run)) return true;
+  struct stat seen;
+  bool present = lstat(output, &seen) == 0;
+  if (present && is_member_temp(run, seen)) {
+    drop_member_temp(run);
+    present = lstat(output, &seen) == 0;
+  }
+  if (!present || !asks_about(seen)) return true;
+  char question[kDosPathSize + 16];
+  format_text(question, sizeof question, "Overwrite %s", output);
+  if (ask_yes_no(run, question, 1) != 0) return true;
+  cleanup_finish_output(run, false);
+  return false;
 }
 
 // --- Copying a member's bytes ---
@@ -182,14 +206,17 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, int fd, const 
   // No checksum is worth taking after a failed write.
   if (target.write_failed) return static_cast<int16_t>(failures + 1);
   if (member.check_stored != 0) {
-    uint32_t sum = by_name ? target.sum.sum : file_checksum(&run->console, path);
+    uint32_t sum = by_name ? target.sum.sum : checksum_or_report(&run->console, path);
     if (!stored_bytes_verify(member, sum)) {
       report_error(&run->console, "CRC does not match");
       if (run->settings.delete_on_mismatch != 0) {
+        // A temporary goes at once. The member's output goes with the failed
+        // member (cleanup_finish_output), in one step with putting back
+        // what stood at its name: its name is never free in between.
         if (fd == run->member_temp.fd)
           drop_member_temp(run);
         else
-          remove(path);
+          cleanup_remove_temp(run, path);
         failures = static_cast<int16_t>(failures + 1);
       }
     }
@@ -202,7 +229,7 @@ int16_t copy_member_data(RunContext* run, MemberDataStream* data, int fd, const 
 uint32_t output_checksum(RunContext* run, const char* output) {
   const RunDestination* d = &run->destination;
   if (d->whole && strcmp(d->path, output) == 0 && access(output, R_OK) == 0) return d->sum.sum;
-  return file_checksum(&run->console, output);
+  return checksum_or_report(&run->console, output);
 }
 
 enum class Outcome { kGood, kFailed, kEndWalk };
@@ -245,9 +272,13 @@ Outcome extract_compressed(RunContext* run, MemberDataStream* data, const Member
       t->size = m.stored_size;
     }
     run->destination.whole = false;
-    int16_t decoded = decode_file(&run->file_env, m.method_number(), member_temp, output);
+    DecodeResult result = decode_file(&run->file_env, m.method_number(), member_temp, output);
+    print_decode_message(&run->console, &result);
+    int16_t decoded = result.status;
     t->ready = false;
-    // Known once the decoder has closed its output, so after the decoder's own lines.
+    // A decoder that never opened its destination leaves none.
+    cleanup_drop_unopened_output(run);
+    // Known once the decoder has closed its output, so after the decoder's words.
     bool write_failed = report_write_failure(run);
     if (decoded == kDecodeRunEnds) end_run_with_failure(run);
     if (write_failed) {
@@ -313,33 +344,16 @@ int16_t extract_members(RunContext* run, char* library, const char* pattern,
     member_output_path(m.name, destination, output);
     set_reserved_output_name(run, output);
     bool writable = move_temporaries_aside(run, output, library, member_temp);
-    // The member temp kept open is found as if it lived only while a
-    // compressed member is copied and decoded: gone when the output is
-    // another name of it (a file system that ignores case), and before a
-    // stored member's output is created.
-    struct stat seen;
-    bool present = writable && lstat(output, &seen) == 0;
-    if (present && is_member_temp(run, seen)) {
-      drop_member_temp(run);
-      present = lstat(output, &seen) == 0;
-    }
-    if (m.is_stored()) drop_member_temp(run);
-
-    if (present && asks_about(seen)) {
-      char question[kDosPathSize + 16];
-      format_text(question, sizeof question, "Overwrite %s", output);
-      if (ask_yes_no(run, question, 1) == 0) {
-        set_reserved_output_name(run, "");
-        if (!pass_over(run, &walk, m.stored_size)) break;
-        continue;
-      }
+    if (!make_way_for_output(run, m, output, writable)) {
+      set_reserved_output_name(run, "");
+      if (!pass_over(run, &walk, m.stored_size)) break;
+      continue;
     }
     char line[kDosPathSize + 32];
     format_text(line, sizeof line, "\r           Extracting %s\r", output);
     print_message(console, line);
 
     clear_write_failure(run);
-    cleanup_watch_output(run, output);
     MemberDataStream data;
     member_data_init(&data, &walk, m.stored_size);
     Outcome outcome;

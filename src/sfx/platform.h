@@ -16,7 +16,8 @@ extern const char kPlatformName[];
 bool open_standard_descriptors();
 
 // Path of the running executable: /proc/self/exe resolved, else the first
-// argument, else the empty text. Writes at most `size` bytes, NUL included.
+// argument (a name without a slash looked up in PATH first), else the empty
+// text. Writes at most `size` bytes, NUL included.
 void own_executable_path(const char* first_argument, char* out, size_t size);
 
 // The program's console: standard output and standard error through stdio,

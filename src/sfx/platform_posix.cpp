@@ -1,12 +1,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "sfx/cleanup.h"
+#include "sfx/path_search.h"
 #include "sfx/platform.h"
 #include "sfx/signal_hold.h"
 
@@ -34,6 +36,8 @@ void own_executable_path(const char* first_argument, char* out, size_t size) {
     return;
   }
   const char* fallback = first_argument != nullptr ? first_argument : "";
+  // Without /proc: a name alone was found through PATH by whoever started us.
+  if (find_in_search_path(fallback, getenv("PATH"), out, size)) return;
   strncpy(out, fallback, size - 1);
   out[size - 1] = '\0';
 }

@@ -1,6 +1,7 @@
 #include "sfx/run.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include "archive/checksum.h"
 #include "archive/format.h"
 #include "archive/reader.h"
-#include "archive/scan.h"
 #include "common/byte_source.h"
 #include "common/console.h"
 #include "common/file_util.h"
@@ -19,7 +19,7 @@
 #include "sfx/fatal_stop.h"
 #include "sfx/members.h"
 #include "sfx/platform.h"
-#include "sfx/signal_hold.h"
+#include "sfx/reports.h"
 #include "sfx/temp_names.h"
 
 namespace {
@@ -31,41 +31,58 @@ constexpr const char* kCredit = "self-extracting archive for";
 // The reason of a failed write (a failure that set none counts as an I/O error).
 int failure_errno() { return errno != 0 ? errno : EIO; }
 
-// Prints up to `length` comment bytes that follow the header, unchanged.
-void print_comment(const Console* console, FILE* file, int32_t length) {
-  char chunk[512];
-  int32_t left = length;
+// Prints up to `length` comment bytes from `begin` of the own file,
+// unchanged; the offset where they end (earlier when the file ends first).
+int64_t print_comment(const Console* console, const ByteSource* self, int64_t begin, int32_t length,
+                      uint8_t* buffer) {
+  int64_t at = begin;
+  int64_t left = length;
   while (left > 0) {
     size_t want =
-        left < static_cast<int32_t>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
-    size_t n = fread(chunk, 1, want, file);
-    console_write(console, chunk, n);
-    if (n < want) return;
-    left -= static_cast<int32_t>(n);
+        left < static_cast<int64_t>(kCopyBufferSize) ? static_cast<size_t>(left) : kCopyBufferSize;
+    size_t n = source_read(self, at, buffer, want);
+    console_write(console, reinterpret_cast<const char*>(buffer), n);
+    at += static_cast<int64_t>(n);
+    if (n < want) break;
+    left -= static_cast<int64_t>(n);
   }
+  return at;
 }
 
-// The body temp becomes the library temp; the library name is reserved by an
-// exclusive create first, so no file of the user's can be replaced. The
-// rename itself goes to a free name: on ext4 a rename over a file starts
-// writing the renamed one out.
+// The body temp becomes the library temp by a rename that never replaces an
+// entry and never gives a name up on the way: when the library name has been
+// taken meanwhile (by another run in the same directory), the next free name
+// is the library's. The rename goes to a free name because on ext4 a rename
+// over a file starts writing the renamed one out.
 bool rename_body_to_library(RunContext* run, const char* body_temp, char* library_temp) {
-  if (create_temp_file(run, library_temp)) {
-    SignalHold hold;
-    if (unlink(library_temp) == 0 && rename_no_replace(body_temp, library_temp)) {
-      cleanup_forget_temp(run, body_temp);
-      return true;
-    }
-  }
+  if (move_temp_to_free_name(run, body_temp, library_temp)) return true;
   console_printf(&run->console, "Error: Can't rename %s to %s\n", body_temp, library_temp);
   cleanup_remove_temp(run, body_temp);
   return false;
 }
 
-// The archive's offset in the program's own file, or -1.
-int64_t find_own_archive(FILE* self, int64_t size) {
-  ByteSource source = stdio_byte_source(self, size);
-  return find_archive(&source, ArchiveSearch::kSelfExtracting);
+// Measures the own file open at `self` and finds the archive in it (the
+// first magic at or after the scan start): its offset, with `source` made
+// ready to read the file, or -1 once the reason has been printed.
+int64_t find_own_archive(RunContext* run, int self, ByteSource* source) {
+  int64_t size = -1;
+  struct stat info;
+  if (fstat(self, &info) == 0) {
+    // Never moved aside nor written: a member named like it fails to open.
+    run->own_file = OwnFile{true, info.st_dev, info.st_ino};
+    // Sizes and offsets of the format are signed 32-bit.
+    if (info.st_size > kLargestSfxSize) {
+      report_error(&run->console, "This SFX is too large for its format (2 GiB or more)");
+      return -1;
+    }
+    if (S_ISREG(info.st_mode)) size = info.st_size;
+  }
+  if (size < 0) size = lseek(self, 0, SEEK_END);
+  // A size that cannot be told leaves nothing to search.
+  *source = fd_byte_source(self, size < 0 ? 0 : size);
+  int64_t offset = find_archive(source, ArchiveSearch::kSelfExtracting);
+  if (offset < 0) report_error(&run->console, "This is NOT a SFX archive");
+  return offset;
 }
 
 }  // namespace
@@ -97,48 +114,37 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
   char body_temp[kTempNameSize];
   if (!take_temp_name(run, body_temp)) body_temp[0] = '\0';
 
-  // Read only: a running executable cannot be opened for writing here, and
-  // nothing is ever written to it.
-  FILE* self = fopen(executable, "rb");
+  // Opened once for the scan, the header and the body. Read only: a running
+  // executable cannot be opened for writing here, and nothing is ever written
+  // to it.
+  int self = open(executable, O_RDONLY);
   console_flush(console);
-  if (self == nullptr) {
+  if (self < 0) {
     report_open_failure(console, executable, 1);
     return 1;
   }
-  // A size that cannot be told leaves nothing to search.
-  int64_t size = stream_size(self);
-  if (size < 0) size = 0;
-  struct stat info;
-  if (fstat(fileno(self), &info) == 0) {
-    // Never moved aside nor written: a member named like it fails to open.
-    run->own_file = OwnFile{true, info.st_dev, info.st_ino};
-    // Sizes and offsets of the format are signed 32-bit.
-    if (info.st_size > kLargestSfxSize) {
-      report_error(console, "This SFX is too large for its format (2 GiB or more)");
-      fclose(self);
-      return 1;
-    }
-  }
-  int64_t offset = find_own_archive(self, size);
-  fclose(self);
-  if (offset < 0) {
-    report_error(console, "This is NOT a SFX archive");
-    return 1;
-  }
+  ByteSource source;
   uint8_t header[kArchiveHeaderSize];
-  if (check_archive_header(run, executable, header, offset, size) != 0) {
+  int64_t offset = find_own_archive(run, self, &source);
+  int16_t r = 1;
+  if (offset >= 0 && check_archive_header(run, &source, header, offset) != 0) {
     report_error(console, "This SFX does not have a valid file!!");
-    return 1;
+  } else if (offset >= 0) {
+    r = extract_archive_body(run, &source, self, header, body_temp, offset);
   }
-  if (extract_archive_body(run, executable, body_temp, offset) != 0) return 1;
+  close(self);
+  if (r != 0) return 1;
 
   ArchiveFields fields = read_archive_fields(header);
   if (archive_is_solid(fields)) {
-    int16_t r = 1;
+    r = 1;
     if (create_temp_file(run, library_temp)) {
       clear_write_failure(run);
-      r = decode_file(&run->file_env, fields.solid_method, body_temp, library_temp);
-      // Known once the decoder has closed its output: after its own lines.
+      DecodeResult decoded =
+          decode_file(&run->file_env, fields.solid_method, body_temp, library_temp);
+      print_decode_message(console, &decoded);
+      r = decoded.status;
+      // Known once the decoder has closed its output: after its words.
       if (report_write_failure(run) && r == kDecodeDone) r = kDecodeFailed;
       if (r == kDecodeRunEnds) end_run_with_failure(run);
     } else {
@@ -152,17 +158,10 @@ int16_t unpack_sfx(RunContext* run, const char* executable, char* library_temp) 
   return extract_members(run, library_temp, "*.*", "");
 }
 
-int16_t check_archive_header(RunContext* run, const char* path, uint8_t* header, int64_t offset,
-                             int64_t size) {
+int16_t check_archive_header(RunContext* run, const ByteSource* self, uint8_t* header,
+                             int64_t offset) {
   const Console* console = &run->console;
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) {
-    report_open_failure(console, path, 1);
-    return 1;
-  }
-  ByteSource source = stdio_byte_source(file, size);
-  HeaderCheck check = read_archive_header(&source, offset, header);
-  fclose(file);
+  HeaderCheck check = read_archive_header(self, offset, header);
   if (check == HeaderCheck::kNotArchive) {
     char text[64];
     format_text(text, sizeof text, "File is not a %s archive", archive_magic());
@@ -176,54 +175,36 @@ int16_t check_archive_header(RunContext* run, const char* path, uint8_t* header,
   return 0;
 }
 
-int16_t extract_archive_body(RunContext* run, const char* executable, char* body_temp,
-                             int64_t offset) {
+int16_t extract_archive_body(RunContext* run, const ByteSource* source, int self,
+                             const uint8_t* header, char* body_temp, int64_t offset) {
   const Console* console = &run->console;
-  FILE* self = fopen(executable, "rb");
-  if (self == nullptr) {
-    report_open_failure(console, executable, 1);
-    return 1;
-  }
-  fseeko(self, static_cast<off_t>(offset), SEEK_SET);
   bool by_name = false;
   int body = body_temp[0] == '\0' ? -1 : open_new_temp(run, body_temp, &by_name);
   if (body < 0) {
     report_open_failure(console, body_temp, 0);
-    fclose(self);
     cleanup_remove_temp(run, body_temp);
     return 1;
   }
-  uint8_t header[kArchiveHeaderSize];
-  size_t n = fread(header, 1, kArchiveHeaderSize, self);
-  if (n != kArchiveHeaderSize) memset(header + n, 0, kArchiveHeaderSize - n);
-  ArchiveFields fields = read_archive_fields(header);
-  print_comment(console, self, fields.comment_length);
-  if (fields.version != kArchiveVersion) {
-    report_error(console, "Wrong version archive. Cannot access its contents");
-    fclose(self);
-    close(body);
-    cleanup_remove_temp(run, body_temp);
-    return 1;
-  }
-  // The rest straight from the descriptor, from where stdio has read to, in
-  // large blocks, summed on the way.
-  int in = fileno(self);
-  lseek(in, ftello(self), SEEK_SET);
   uint8_t* buffer = run->buffers.copy;
+  ArchiveFields fields = read_archive_fields(header);
+  int64_t body_begin =
+      print_comment(console, source, offset + kArchiveHeaderSize, fields.comment_length, buffer);
+  // The rest straight from the descriptor, in large blocks, summed on the way.
   ChecksumState sum;
   checksum_start(&sum);
   int error = 0;
-  for (;;) {
-    ssize_t got = read(in, buffer, kCopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    checksum_add(&sum, buffer, static_cast<size_t>(got));
-    if (!write_all(body, buffer, static_cast<size_t>(got))) {
-      error = failure_errno();
-      break;
+  if (lseek(self, static_cast<off_t>(body_begin), SEEK_SET) >= 0) {
+    for (;;) {
+      ssize_t got = read(self, buffer, kCopyBufferSize);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      checksum_add(&sum, buffer, static_cast<size_t>(got));
+      if (!write_all(body, buffer, static_cast<size_t>(got))) {
+        error = failure_errno();
+        break;
+      }
     }
   }
-  fclose(self);
   if (close(body) != 0 && error == 0) error = failure_errno();
   if (error != 0) {
     report_write_error(console, body_temp, error);
@@ -232,7 +213,7 @@ int16_t extract_archive_body(RunContext* run, const char* executable, char* body
   }
   // The sum taken on the way stands for the file read back when it can be read by name.
   if (fields.check_body != 0 &&
-      (by_name ? sum.sum : file_checksum(console, body_temp)) != fields.body_checksum) {
+      (by_name ? sum.sum : checksum_or_report(console, body_temp)) != fields.body_checksum) {
     report_error(console, "CRC check failed the extracted archive");
     cleanup_remove_temp(run, body_temp);
     return 1;

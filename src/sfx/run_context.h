@@ -43,6 +43,9 @@ struct CleanupRegistry {
   // once this run has created it.
   CleanupEntry output;
   volatile bool output_written;
+  // The output created ahead of its member's line, not yet opened by the
+  // member's writer (-1: none).
+  int created_output;
   // The entry that stood at the output's name, moved to a hidden name while
   // the output is written: deleted when the member succeeds, put back when
   // it fails in any way.
@@ -83,13 +86,11 @@ struct RunBuffers {
   alignas(16) uint8_t sixpack_ring[kSixpackRingRoom];
 };
 
-// The destination a decoder writes, its bytes summed on their way out.
+// The destination a decoder writes, through the run's destination buffer,
+// its bytes summed on their way out.
 struct RunDestination {
-  OutStream out;
-  uint8_t* buffer;
+  DescriptorOutStream stream;
   int fd;  // -1 when none is open
-  bool failed;
-  int error;
   ChecksumState sum;
   // The last destination closed after every write and the close succeeded:
   // `sum` covers exactly what the file at `path` holds.

@@ -83,6 +83,23 @@ int open_new_temp(RunContext* run, char name[kTempNameSize], bool* by_name) {
   return open(name, O_WRONLY | O_TRUNC);
 }
 
+bool move_temp_to_free_name(RunContext* run, const char* from, char to[kTempNameSize]) {
+  if (to[0] == '\0') return false;
+  for (int32_t tries = 0; tries < kTempNameCycle; ++tries) {
+    {
+      // Renamed and noted as one step for a signal's cleanup.
+      SignalHold hold;
+      if (rename_no_replace(from, to)) {
+        cleanup_rename_temp(run, from, to);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    if (!take_temp_name(run, to)) return false;
+  }
+  return false;
+}
+
 void set_reserved_output_name(RunContext* run, const char* name) {
   char* reserved = run->names.reserved_output;
   size_t n = strlen(name);

@@ -29,5 +29,11 @@ bool create_temp_file(RunContext* run, char name[kTempNameSize]);
 // stand for them.
 int open_new_temp(RunContext* run, char name[kTempNameSize], bool* by_name);
 
+// Renames the temporary file `from` that the run holds to the name in `to`,
+// or, when an entry of that name exists, to the next free one (`to` updated);
+// the registry follows it. Never replaces an entry. False when the rename
+// fails otherwise or no name is free (`from` is then left as it is).
+bool move_temp_to_free_name(RunContext* run, const char* from, char to[kTempNameSize]);
+
 // The output name of the member being extracted: temporary names skip it.
 void set_reserved_output_name(RunContext* run, const char* name);

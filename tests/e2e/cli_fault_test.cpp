@@ -53,9 +53,11 @@ TEST_F(CliFaults, OverwriteYesThenTheMemberFails) {
   short_data.stored_size = 999;
   for (const MemberRecord& bad : {stored_bad, content_bad, cut, short_data}) {
     work_.write("a.txt", "old");
-    ProgramResult r = extract({"-o", make_sfx(plain_archive({bad}))});
+    std::string sfx = make_sfx(plain_archive({bad}));
+    ProgramResult r = extract({"-o", sfx});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("FAILED a.txt: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tovra extract: " + sfx + ": a.txt: ", 0), 0u) << r.err;
     EXPECT_EQ(work_.read("a.txt"), "old");
     EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
   }
@@ -104,10 +106,14 @@ TEST_F(CliFaults, ClosedStandardDescriptors) {
 }
 
 // An ending signal mid-member: status 128 + the signal, the temporary gone,
-// nothing under the member's name, the user's old file as it was.
+// nothing under the member's name, the user's old file as it was. The body is
+// not checked, so that the first member's line comes before the second is
+// read (with a checked body the lines wait for its verdict).
 TEST_F(CliFaults, EndingSignalsMidMember) {
-  std::string sfx =
-      make_sfx(plain_archive({stored_member("first.txt", "f"), runs_member("big.bin", 4 << 20)}));
+  ArchiveLayout layout =
+      plain_archive({stored_member("first.txt", "f"), runs_member("big.bin", 4 << 20)});
+  layout.check_body = 0;
+  std::string sfx = make_sfx(layout);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(s);
     work_.write("big.bin", "old");

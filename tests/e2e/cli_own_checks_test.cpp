@@ -37,10 +37,12 @@ TEST_F(CliOwnChecks, UnderAFailingBodyChecksumEachMembersOwnChecksDecide) {
 
   ProgramResult r = cli({"extract", sfx});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "extracted stored.txt\nextracted content.txt\nextracted streamed.txt\n"
-            "skipped none.txt: it has no checksum of its own and the body checksum does not "
-            "match\n");
+  EXPECT_EQ(r.out, "extracted stored.txt\nextracted content.txt\nextracted streamed.txt\n");
+  EXPECT_NE(r.err.find("tovra extract: " + sfx +
+                       ": none.txt: skipped: it has no checksum of its own and the body "
+                       "checksum does not match\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(files(), (std::set<std::string>{"stored.txt", "content.txt", "streamed.txt"}));
   EXPECT_EQ(work_.read("content.txt"), text("content"));
 

@@ -169,17 +169,19 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
 
   ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
   EXPECT_EQ(list.status, 0) << list.err;
+  // Method, stored size, content size ("-": not known without decoding), name.
   auto row = [](const std::string& method, size_t stored, const std::string& name) {
     std::string size = std::to_string(stored);
-    return method + std::string(12 - size.size(), ' ') + size + "  " + name;
+    return method + std::string(27 - method.size() - size.size(), ' ') + size + "           -  " +
+           name;
   };
   EXPECT_EQ(list.out, "Archive at offset " + std::to_string(offset) + " of " + output() +
                           " (a self-extracting file for " + sfx_target() +
                           "), plain body\n"
                           "Comment:\n  About\n  Second\n"
-                          "Method         Stored  Name\n" +
-                          row("-MOXRLE2-", rle2_notes.size(), "notes.txt") + "\n" +
-                          row("-MOXRLE2-", rle2_h.size(), "longname.htm") +
+                          "Method               Stored        Size  Name\n" +
+                          row("rle2", rle2_notes.size(), "notes.txt") + "\n" +
+                          row("rle2", rle2_h.size(), "longname.htm") +
                           "\n"
                           "2 members, " +
                           std::to_string(rle2_notes.size() + rle2_h.size()) + " bytes stored\n");
@@ -286,7 +288,7 @@ TEST_F(CliPack, DefaultMethodCompressesWhatShrinksAndStoresTheRest) {
   ProgramResult p = pack({output(), input("text.txt", sample_text()), input("noise.bin", noisy)});
   ASSERT_EQ(p.status, 0) << p.err;
   ProgramResult list = run_program(cli_program(), {"list", output()}, inputs_.path());
-  EXPECT_NE(list.out.find("-SIXPACK-"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\nsixpack "), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("stored"), std::string::npos) << list.out;
   ProgramResult r = run(output());
   EXPECT_EQ(r.status, 0);

@@ -77,8 +77,8 @@ TEST_F(CliRead, FatalDecoderConditionsFailOneMemberAndLeaveNothing) {
     EXPECT_EQ(list.out.find("\r["), std::string::npos) << "a decoder's progress mark leaked";
     ProgramResult extract = cli({"extract", sfx}, options);
     EXPECT_EQ(extract.status, 1);
-    EXPECT_EQ(extract.out,
-              "extracted a.txt\nFAILED b.txt: damaged stream: " + reason + "\nextracted c.txt\n");
+    EXPECT_EQ(extract.out, "extracted a.txt\nextracted c.txt\n");
+    EXPECT_EQ(extract.err, "tovra extract: " + sfx + ": b.txt: damaged stream: " + reason + "\n");
     EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "c.txt"}));
     EXPECT_EQ(work_.read("c.txt"), c);
     EXPECT_TRUE(scratch.entries().empty());
@@ -98,6 +98,43 @@ TEST_F(CliRead, MemoryStaysBoundedWhateverAMemberDecodesTo) {
       {"test", "-j", "1", archive({large_window_member("big.bin", (1u << 30) + 12345)})}, options);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "ok     big.bin\n1 member tested, 0 failed\n");
+}
+
+// A solid body that decodes to 100,000 empty records from a stream of 100 KB:
+// the JSON listing is written as the records are read, in bounded memory.
+TEST_F(CliRead, JsonListingOfADecompressionBombStaysBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  constexpr uint32_t kRecords = 100000;
+  ArchiveLayout layout = plain_archive({});
+  layout.flags = kFlagSolid;
+  layout.solid_method = kMethodWindow;
+  layout.body = zeros_member("zeros", kRecords * kMemberHeaderSize).stored;
+  std::string sfx = make_sfx(layout);
+  ProgramOptions options;
+  options.address_space_limit = 256L << 20;
+  ProgramResult r = cli({"list", "--json", "-j", "1", sfx}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+  EXPECT_EQ(doc["member_count"], kRecords);
+  EXPECT_EQ(doc["members"].size(), kRecords);
+  // Each empty SIXPACK stream fails its test.
+  ProgramResult tested = cli({"list", "--json", "--test", "-j", "1", sfx}, options);
+  EXPECT_EQ(tested.status, 1) << tested.err;
+  const std::string end =
+      "\"member_count\": 100000,\n  \"cut_short_count\": 0,\n  \"unmatched_patterns\": 0,\n  "
+      "\"damage\": null,\n  \"solid_body_error\": null,\n  \"body_checksum_ok\": true\n}\n";
+  EXPECT_EQ(tested.out.substr(tested.out.size() - std::min(tested.out.size(), end.size())), end);
+}
+
+// An archive without members: an empty array.
+TEST_F(CliRead, JsonListingOfNoMembers) {
+  ProgramResult r = cli({"list", "--json", archive({})});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"members\": [],\n  \"member_count\": 0,"), std::string::npos) << r.out;
+  EXPECT_TRUE(nlohmann::json::parse(r.out)["members"].empty());
 }
 
 // A foreign program in front, longer than the scan start: old self-extracting
@@ -244,7 +281,9 @@ TEST_F(CliRead, NamesAreDecodedAndEscaped) {
     SCOPED_TRACE(c.shown);
     std::string sfx = archive({stored_member(c.stored, "content")});
     ProgramResult list = cli({"list", sfx});
-    EXPECT_NE(list.out.find("stored              7  " + c.shown), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("stored                    7           7  " + c.shown),
+              std::string::npos)
+        << list.out;
     EXPECT_EQ(list.out.find("\x1b"), std::string::npos);
     ProgramResult names = cli({"list", "-1", sfx});
     EXPECT_EQ(names.out, c.shown + "\n");
@@ -267,11 +306,11 @@ TEST_F(CliRead, NameEncodingsAndLowerCase) {
   };
   const Case cases[] = {
       {{}, {"README.TXT", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9T\u00c9.TXT"}},
-      {{"--lowercase"}, {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9t\u00c9.txt"}},
+      {{"--lowercase"}, {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00e9t\u00e9.txt"}},
       {{"--names", "raw"}, {"README.TXT", "caf\x82.TXT", "Mixed.Txt", "\x90T\x90.TXT"}},
       {{"--names", "utf8"}, {"README.TXT", "caf\uFFFD.TXT", "Mixed.Txt", "\uFFFDT\uFFFD.TXT"}},
       {{"--names", "cp437", "--lowercase"},
-       {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00c9t\u00c9.txt"}},
+       {"readme.txt", "caf\u00e9.TXT", "Mixed.Txt", "\u00e9t\u00e9.txt"}},
   };
   for (const Case& c : cases) {
     TempDir into;
@@ -320,11 +359,11 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   cut.stored_size = 100;
   ArchiveLayout layout =
       plain_archive({stored_member("a.txt", "A"), bad, stored_member("b.txt", "B")});
-  ProgramResult r = cli({"extract", make_sfx(layout)});
+  std::string sfx = make_sfx(layout);
+  ProgramResult r = cli({"extract", sfx});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "extracted a.txt\nFAILED bad.txt: the content checksum does not match\n"
-            "extracted b.txt\n");
+  EXPECT_EQ(r.out, "extracted a.txt\nextracted b.txt\n");
+  EXPECT_EQ(r.err, "tovra extract: " + sfx + ": bad.txt: the content checksum does not match\n");
   EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "b.txt"}));
 
   // A body whose checksum fails: members with checks of their own still come
@@ -338,9 +377,12 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   r = cli({"extract", "-d", into.path(), damaged});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the body checksum does not match"), std::string::npos);
-  EXPECT_EQ(r.out,
-            "extracted c.txt\nskipped free.txt: it has no checksum of its own and the body "
-            "checksum does not match\n");
+  EXPECT_EQ(r.out, "extracted c.txt\n");
+  EXPECT_NE(r.err.find("\ntovra extract: " + damaged +
+                       ": free.txt: skipped: it has no checksum of its own and the body checksum "
+                       "does not match\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(into.entries(), std::set<std::string>{"c.txt"});
   r = cli({"extract", "-o", "--force", "-d", into.path(), damaged});
   EXPECT_EQ(r.status, 1);
@@ -349,7 +391,7 @@ TEST_F(CliRead, DamagedMembersAndBodies) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "FAILED (body): the body checksum does not match\nok     c.txt\nok     free.txt\n"
-            "2 members tested, 0 failed\n");
+            "2 members tested, 1 failed\n");
 
   layout.body = build_library({stored_member("a.txt", "A"), cut});
   layout.body_checksum.reset();
@@ -545,17 +587,20 @@ TEST_F(CliRead, SpecialFilesAndTheArchiveItselfAreRefused) {
   ProgramResult r = cli({"extract", "-o", "-d", work_.path(), sfx}, options);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "FAILED fifo.txt: a special file (FIFO, socket or device) stands at that name\n"
-            "FAILED sub.txt: a directory stands at that name\nextracted test.sfx\n"
-            "extracted ok.txt\n");
+  EXPECT_EQ(r.out, "extracted test.sfx\nextracted ok.txt\n");
+  EXPECT_EQ(r.err, "tovra extract: " + sfx +
+                       ": fifo.txt: a special file (FIFO, socket or device) stands at that name\n"
+                       "tovra extract: " +
+                       sfx + ": sub.txt: a directory stands at that name\n");
   // The archive itself: extracting into its own directory.
   std::string inside = work_.path("test.sfx");
   rename(sfx.c_str(), inside.c_str());
   Bytes before = to_bytes(work_.read("test.sfx"));
   r = cli({"extract", "-o", inside, "test.sfx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "FAILED test.sfx: it would replace the archive being read\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "tovra extract: " + inside + ": test.sfx: it would replace the archive being read\n");
   EXPECT_EQ(to_bytes(work_.read("test.sfx")), before);
   for (const std::string& f : files()) EXPECT_NE(f.rfind(".tovra-", 0), 0u) << f;
 }

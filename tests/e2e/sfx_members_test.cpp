@@ -153,7 +153,15 @@ TEST_F(SfxMembers, CompressedMemberWithoutDecoder) {
   EXPECT_EQ(work_.read("u.bin"), "user's own");
   EXPECT_EQ(files(), std::set<std::string>{"u.bin"});
 
+  // Nothing at its name: nothing to sum either, and nothing left behind.
+  std::remove(work_.path("u.bin").c_str());
+  r = run(make_sfx(plain_archive(members)));
+  EXPECT_EQ(r.out, kBanner + kExtractYes + extracting("u.bin") + kChecksumOpenFailure + kCrc);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(files().empty());
+
   // Content not checked: the member fails, the walk goes on.
+  work_.write("u.bin", "user's own");
   members[0].check_content = 0;
   r = run(make_sfx(plain_archive(members)), "yy");
   EXPECT_EQ(r.out, kBanner + kExtractYes + overwrite("u.bin", true) + both_lines("u.bin") +

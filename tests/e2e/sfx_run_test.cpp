@@ -1,10 +1,18 @@
 // The course of a whole run of tovra-sfx: the question, finding and testing
 // the archive, the comment, the body and its checksum.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <ostream>
+#include <string>
+
+#include "support/child_process.h"
+#include "support/hidden_proc.h"
 #include "support/sfx_fixture.h"
+#include "support/syscall_filter.h"
 #include "support/unprivileged.h"
 
 namespace {
@@ -263,5 +271,57 @@ TEST_F(SfxRun, FoundThroughPathAndSymlink) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(work_.read("a.txt"), "x");
 }
+
+// Where the program cannot ask for its own path it knows itself only by the
+// name it was started under: a name alone is looked up in PATH as the shell
+// did. Two ways to take the path away: /proc hidden, or the call that reads
+// /proc/self/exe refused as where /proc is not mounted.
+struct OwnPathCase {
+  const char* name;
+  bool hide_proc;  // else readlink refused
+};
+void PrintTo(const OwnPathCase& c, std::ostream* out) { *out << c.name; }
+
+class SfxOwnPath : public SfxTest, public ::testing::WithParamInterface<OwnPathCase> {};
+
+TEST_P(SfxOwnPath, FoundThroughPathWithoutProc) {
+  ChildOptions options;
+  if (GetParam().hide_proc) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime reads its options and ends its run through /proc";
+#endif
+    std::string why = why_proc_cannot_be_hidden();
+    if (!why.empty()) GTEST_SKIP() << "/proc cannot be hidden here: " << why;
+    options.prepare = [] {
+      const char* step = nullptr;
+      if (!hide_proc(&step)) _exit(126);
+    };
+  } else {
+    if (!system_call_filters_work()) GTEST_SKIP() << "no system call filter on this machine";
+    options.prepare = [] {
+      const long calls[] = {SYS_readlink, SYS_readlinkat};
+      if (!refuse_system_calls(calls, 2, ENOENT)) _exit(126);
+    };
+  }
+  make_sfx(build_archive(plain_archive({stored_member("a.txt", "x")})), "named.sfx");
+  mkdir(work_.path("empty").c_str(), 0755);
+  // A directory without it first, and an empty entry (the work directory,
+  // which does not hold it either).
+  options.arguments = {"-c",
+                       "PATH=" + work_.path("empty") + "::" + programs_.path() + " exec named.sfx"};
+  ChildProcess child("/bin/sh", work_.path(), options);
+  child.type("y");
+  ProgramResult r = child.finish();
+  EXPECT_EQ(r.out, kBanner + kExtractYes + both_lines("a.txt"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(work_.read("a.txt"), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SfxOwnPath,
+                         ::testing::Values(OwnPathCase{"ProcHidden", true},
+                                           OwnPathCase{"ReadlinkRefused", false}),
+                         [](const ::testing::TestParamInfo<OwnPathCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace

@@ -137,13 +137,17 @@ TEST(WindowHistoryEntries, OpenFailures) {
     SCOPED_TRACE(method);
     {
       CapturedRun run;
-      EXPECT_EQ(decode_file(run.env(), method, missing.c_str(), dir.path("out").c_str()), 1);
+      DecodeResult r = decode_file(run.env(), method, missing.c_str(), dir.path("out").c_str());
+      EXPECT_EQ(r.status, kDecodeFailed);
+      print_decode_message(run.console(), &r);
       EXPECT_EQ(run.out(), "Error: file " + missing + " cannot be opened for read\n");
       EXPECT_FALSE(dir.exists("out"));
     }
     {
       CapturedRun run;
-      EXPECT_EQ(decode_file(run.env(), method, dir.path("stream").c_str(), no_dir.c_str()), 1);
+      DecodeResult r = decode_file(run.env(), method, dir.path("stream").c_str(), no_dir.c_str());
+      EXPECT_EQ(r.status, kDecodeFailed);
+      print_decode_message(run.console(), &r);
       EXPECT_EQ(run.out(), "Error: file " + no_dir + " cannot be opened for write\n");
     }
   }

@@ -10,6 +10,7 @@
 #include "common/stream.h"
 #include "methods/bit_reader.h"
 #include "methods/method_table.h"
+#include "sfx/reports.h"
 #include "support/bit_writer.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
@@ -66,10 +67,13 @@ inline std::vector<MethodStream> abab_streams() {
           {kMethodCodedWindow, m6.bytes(), once}};
 }
 
+// `console`: the progress marks, then the result's words as the program
+// prints them when the decoder returns.
 struct Decoded {
   int16_t status;
   Bytes output;
   std::string console;
+  std::string error;  // standard error
 };
 
 // Runs a decoder core on `stream` in memory.
@@ -81,8 +85,10 @@ inline Decoded decode_in_memory(BitStreamDecoder decode, const Bytes& stream) {
   bit_reader_init(&reader, &in.in);
   MemoryOutStream out;
   memory_out_init(&out, size_t{1} << 26);
-  int16_t status = decode(console.console(), &reader, &out.out);
-  Decoded result{status, Bytes(out.data, out.data + memory_out_size(&out)), console.out()};
+  DecodeResult decoded = decode(console.console(), &reader, &out.out);
+  print_decode_message(console.console(), &decoded);
+  Decoded result{decoded.status, Bytes(out.data, out.data + memory_out_size(&out)), console.out(),
+                 console.err()};
   memory_out_release(&out);
   return result;
 }
@@ -91,10 +97,11 @@ inline Decoded decode_in_memory(BitStreamDecoder decode, const Bytes& stream) {
 inline Decoded decode_through_files(int16_t method, const Bytes& stream, const TempDir& dir) {
   dir.write("stream", stream);
   CapturedRun run;
-  int16_t status =
+  DecodeResult decoded =
       decode_file(run.env(), method, dir.path("stream").c_str(), dir.path("out").c_str());
+  print_decode_message(run.console(), &decoded);
   std::string out = dir.read("out");
-  return Decoded{status, Bytes(out.begin(), out.end()), run.out()};
+  return Decoded{decoded.status, Bytes(out.begin(), out.end()), run.out(), run.err()};
 }
 
 }  // namespace bit_stream_test

@@ -1,5 +1,5 @@
 // A run of the program in process with its console captured: what the
-// driver's functions and the decoders' file entries take.
+// program's functions and the decoders' file entries take.
 #pragma once
 
 #include <memory>

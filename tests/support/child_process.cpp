@@ -32,16 +32,18 @@ int remaining_ms(Clock::time_point deadline) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& directory,
                            const ChildOptions& options) {
-  SpawnedChild child = spawn_child(program, {}, directory, ChildGroup::kOwnGroup, [&options] {
-    // The child's end is standard output now; the pipe is one page before it writes.
-    if (options.small_output_pipe) fcntl(1, F_SETPIPE_SZ, kSmallPipe);
-    for (int s : options.ignored_signals) signal(s, SIG_IGN);
-    if (options.file_size_limit != RLIM_INFINITY) {
-      rlimit limit = {options.file_size_limit, options.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
-    for (int fd : options.closed_descriptors) close(fd);
-  });
+  SpawnedChild child =
+      spawn_child(program, options.arguments, directory, ChildGroup::kOwnGroup, [&options] {
+        // The child's end is standard output now; the pipe is one page before it writes.
+        if (options.small_output_pipe) fcntl(1, F_SETPIPE_SZ, kSmallPipe);
+        for (int s : options.ignored_signals) signal(s, SIG_IGN);
+        if (options.file_size_limit != RLIM_INFINITY) {
+          rlimit limit = {options.file_size_limit, options.file_size_limit};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        for (int fd : options.closed_descriptors) close(fd);
+        if (options.prepare) options.prepare();
+      });
   pid_ = child.pid;
   in_ = child.in;
   out_fd_ = child.out;

@@ -8,18 +8,22 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/run_program.h"
 
 struct ChildOptions {
+  std::vector<std::string> arguments;   // after the program's own path
   std::vector<int> closed_descriptors;  // closed in the child just before exec
   std::vector<int> ignored_signals;     // set to SIG_IGN before exec, as nohup does
   rlim_t file_size_limit = RLIM_INFINITY;
   // Standard output's pipe holds one page only, so that a child that prints
   // while the test reads nothing blocks soon.
   bool small_output_pipe = false;
+  // Runs in the child last, just before exec.
+  std::function<void()> prepare;
 };
 
 class ChildProcess {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "archive/writer.h"
+#include "support/archive_layout.h"
 #include "support/sfx_fixture.h"
 #include "support/temp_dir.h"
 

@@ -71,10 +71,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     };
     limit(RLIMIT_FSIZE, options.file_size_limit);
     limit(RLIMIT_AS, options.address_space_limit);
-    if (options.discard_output) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      close(null);
+    if (options.discard_output || !options.output_file.empty()) {
+      const char* path = options.discard_output ? "/dev/null" : options.output_file.c_str();
+      int file = open(path, O_WRONLY);
+      dup2(file, 1);
+      close(file);
     }
     for (int fd : options.closed) close(fd);
   });

@@ -24,6 +24,7 @@ struct ProgramOptions {
   std::vector<std::string> environment;  // NAME=value, added to the tests' own
   std::vector<int> closed;               // descriptors (0 to 2) closed before it starts
   bool discard_output = false;           // standard output to the null device
+  std::string output_file;               // standard output to this file (say /dev/full)
   long long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1: none
   long long address_space_limit = -1;    // RLIMIT_AS in bytes, -1: none
   bool args_as_given = false;            // no --target added to `tovra pack`
@@ -59,5 +60,5 @@ std::string cli_program();
 std::string sfx_target();
 // Whether sfx_program() is the host's own.
 bool sfx_is_host_program();
-// The self-extractor's bytes.
+// The program's bytes.
 const std::vector<unsigned char>& sfx_bytes();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "archive/writer.h"
+#include "support/archive_layout.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

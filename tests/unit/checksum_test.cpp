@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/testing.h"
-#include "support/console_capture.h"
+#include "reference/archive_forms.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,13 +14,7 @@ namespace {
 // One byte at a time, with the shift worked out from its formula rather than
 // taken from a table.
 uint32_t reference_sum(uint32_t sum, const uint8_t* data, size_t size, uint16_t* counter) {
-  unsigned position = *counter;
-  for (size_t i = 0; i < size; ++i) {
-    position = (position + 1) % 24;
-    unsigned shift = (position / 4 + 1 + 6 * (position % 4)) % 24;
-    sum += static_cast<uint32_t>(data[i]) << shift;
-  }
-  *counter = static_cast<uint16_t>(position);
+  for (size_t i = 0; i < size; ++i) sum = checksum_step(sum, data[i], counter);
   return sum;
 }
 
@@ -160,23 +153,23 @@ TEST(FileChecksum, FileReadInManyBlocksAgreesWithReference) {
   const std::vector<uint8_t> bytes = random_bytes(100003, 7);
   dir.write("long", bytes);
   uint16_t counter = 0;
-  ConsoleCapture console;
-  EXPECT_EQ(file_checksum(console.console(), dir.path("long").c_str()),
-            reference_sum(0, bytes.data(), bytes.size(), &counter));
+  uint32_t sum = 0;
+  ASSERT_TRUE(file_checksum(dir.path("long").c_str(), &sum));
+  EXPECT_EQ(sum, reference_sum(0, bytes.data(), bytes.size(), &counter));
 }
 
-TEST(FileChecksum, WholeFileAndMissingFile) {
+// Only a regular file is read: a missing one, or a directory, is a failure
+// and leaves the sum alone.
+TEST(FileChecksum, WholeFileAndFilesThatCannotBeRead) {
   TempDir dir;
   dir.write("abc", "abc");
-  ConsoleCapture console;
-  EXPECT_EQ(file_checksum(console.console(), dir.path("abc").c_str()), 0x03247080u);
-  EXPECT_EQ(console.out(), "");
-  EXPECT_EQ(file_checksum(console.console(), dir.path("missing").c_str()), 0u);
-  EXPECT_EQ(console.out(),
-            "Fatal Error: File cannot be opened while calculating the CRC\n"
-            "The current archive will be corrupt, and so, please set the option\n"
-            "to ignore the CRC when extracting files from this archive\n");
-  EXPECT_EQ(console.flushes(), 0);
+  uint32_t sum = 0;
+  EXPECT_TRUE(file_checksum(dir.path("abc").c_str(), &sum));
+  EXPECT_EQ(sum, 0x03247080u);
+  sum = 7;
+  EXPECT_FALSE(file_checksum(dir.path("missing").c_str(), &sum));
+  EXPECT_FALSE(file_checksum(dir.path().c_str(), &sum));
+  EXPECT_EQ(sum, 7u);
 }
 
 }  // namespace

@@ -111,4 +111,74 @@ TEST(MemberOutput, OnlyTheWatchedOutputMoves) {
   EXPECT_EQ(dir_state(dir.path()), (DirState{{"5.tmp", file_entry("", inode)}}));
 }
 
+// Where the output's name is free, the file is made before the member's line
+// and handed to the member's writer; where an entry stands there, nothing is
+// made (not through a link either) and the usual way follows.
+TEST(MemberOutput, CreatedAheadOnlyWhereTheNameIsFree) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;  // makes the entry "a.txt"
+    bool created;
+  };
+  const Case cases[] = {
+      {"nothing", [](const TempDir&) {}, true},
+      {"regular file", [](const TempDir& d) { d.write("a.txt", "old"); }, false},
+      {"dangling link",
+       [](const TempDir& d) { ASSERT_EQ(symlink("target", d.path("a.txt").c_str()), 0); }, false},
+      {"directory", [](const TempDir& d) { ASSERT_EQ(mkdir(d.path("a.txt").c_str(), 0755), 0); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScopedChdir here(dir.path());
+    c.make(dir);
+    DirState before = dir_state(dir.path());
+    CapturedRun captured;
+    RunContext* run = captured.run();
+    cleanup_watch_output(run, "a.txt");
+    EXPECT_EQ(cleanup_create_output(run), c.created);
+    EXPECT_EQ(cleanup_output_written(run), c.created);
+    if (!c.created) {
+      EXPECT_EQ(dir_state(dir.path()), before);
+      cleanup_finish_output(run, false);
+      EXPECT_EQ(dir_state(dir.path()), before);
+      continue;
+    }
+    ino_t made = dir_state(dir.path())["a.txt"].inode;
+    // The writer gets the file made ahead, not a new one.
+    int out = open_destination(run, "a.txt");
+    ASSERT_GE(out, 0);
+    struct stat info;
+    ASSERT_EQ(fstat(out, &info), 0);
+    EXPECT_EQ(info.st_ino, made);
+    ASSERT_EQ(write(out, "new", 3), 3);
+    close(out);
+    cleanup_finish_output(run, true);
+    EXPECT_EQ(dir_state(dir.path()), (DirState{{"a.txt", file_entry("new", made)}}));
+  }
+}
+
+// Made ahead and then not wanted: a failed member, or a decoder that never
+// opened its destination, leaves nothing at the name.
+TEST(MemberOutput, CreatedAheadAndUnusedLeavesNothing) {
+  for (bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "dropped unopened" : "member failed");
+    TempDir dir;
+    ScopedChdir here(dir.path());
+    CapturedRun captured;
+    RunContext* run = captured.run();
+    cleanup_watch_output(run, "a.txt");
+    ASSERT_TRUE(cleanup_create_output(run));
+    ASSERT_TRUE(dir.exists("a.txt"));
+    if (dropped) {
+      cleanup_drop_unopened_output(run);
+      EXPECT_FALSE(dir.exists("a.txt"));
+      EXPECT_FALSE(cleanup_output_written(run));
+    }
+    cleanup_finish_output(run, false);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
 }  // namespace

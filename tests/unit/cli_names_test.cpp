@@ -89,20 +89,26 @@ TEST_P(DisplayText, EscapesControlsAndReadsOtherBytesAsCodePage437) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayText,
-    ::testing::Values(DisplayCase{"Plain", "README.TXT", "README.TXT"},
-                      DisplayCase{"Backslash", "A\\B", "A\\\\B"},
-                      DisplayCase{"Escape", b({0x1B}) + "[2J", "\\x1b[2J"},
-                      DisplayCase{"LineEnds", "a\r\nb\t", "a\\r\\nb\\t"},
-                      DisplayCase{"LineEndsKept", "a\nb", "a\nb", true},
-                      DisplayCase{"Delete", b({0x7F}), "\\x7f"},
-                      DisplayCase{"C1InUtf8", b({0xC2, 0x85}), "\\x85"},
-                      DisplayCase{"Utf8Stays", b({0xC3, 0x9C}) + "BER", b({0xC3, 0x9C}) + "BER"},
-                      // Not UTF-8 as a whole: every byte above 127 is code page 437 (0x9A is Ü).
-                      DisplayCase{"Cp437", b({0x9A}) + "BER", b({0xC3, 0x9C}) + "BER"},
-                      DisplayCase{"OverlongIsCp437", b({0xC0, 0x80}),
-                                  b({0xE2, 0x94, 0x94, 0xC3, 0x87})},
-                      DisplayCase{"SurrogateIsCp437", b({0xED, 0xA0, 0x80}),
-                                  b({0xCF, 0x86, 0xC3, 0xA1, 0xC3, 0x87})}),
+    ::testing::Values(
+        DisplayCase{"Plain", "README.TXT", "README.TXT"},
+        DisplayCase{"Backslash", "A\\B", "A\\\\B"},
+        DisplayCase{"Escape", b({0x1B}) + "[2J", "\\x1b[2J"},
+        DisplayCase{"LineEnds", "a\r\nb\t", "a\\r\\nb\\t"},
+        DisplayCase{"LineEndsKept", "a\nb", "a\nb", true},
+        DisplayCase{"Delete", b({0x7F}), "\\x7f"},
+        DisplayCase{"C1InUtf8", b({0xC2, 0x85}), "\\x85"},
+        // Right-to-left override, first and last isolate: would reorder the name.
+        DisplayCase{"BidiOverride", "EVIL" + b({0xE2, 0x80, 0xAE}) + "TXT.EXE",
+                    "EVIL\\u202eTXT.EXE"},
+        DisplayCase{"BidiEmbedding", b({0xE2, 0x80, 0xAA}), "\\u202a"},
+        DisplayCase{"BidiIsolates", b({0xE2, 0x81, 0xA6, 0xE2, 0x81, 0xA9}), "\\u2066\\u2069"},
+        DisplayCase{"NextToBidi", b({0xE2, 0x80, 0xAF}), b({0xE2, 0x80, 0xAF})},
+        DisplayCase{"Utf8Stays", b({0xC3, 0x9C}) + "BER", b({0xC3, 0x9C}) + "BER"},
+        // Not UTF-8 as a whole: every byte above 127 is code page 437 (0x9A is Ü).
+        DisplayCase{"Cp437", b({0x9A}) + "BER", b({0xC3, 0x9C}) + "BER"},
+        DisplayCase{"OverlongIsCp437", b({0xC0, 0x80}), b({0xE2, 0x94, 0x94, 0xC3, 0x87})},
+        DisplayCase{"SurrogateIsCp437", b({0xED, 0xA0, 0x80}),
+                    b({0xCF, 0x86, 0xC3, 0xA1, 0xC3, 0x87})}),
     [](const ::testing::TestParamInfo<DisplayCase>& p) { return p.param.name; });
 
 TEST(DisplayPath, ShowsBytesThatAreNotUtf8AsHex) {
@@ -122,6 +128,21 @@ TEST(OutputFileName, EncodingsAndLowerCase) {
             b({0xEF, 0xBF, 0xBD}) + "BERSIC.TXT");
   EXPECT_EQ(output_file_name("README.TXT", NameEncoding::kAuto, true), "readme.txt");
   EXPECT_EQ(output_file_name("ReadMe.TXT", NameEncoding::kAuto, true), "ReadMe.TXT");
+  // The letters of code page 437 and of UTF-8 names are lowered too.
+  std::string lower = b({0xC3, 0xBC}) + "bersic.txt";
+  EXPECT_EQ(output_file_name(cp437, NameEncoding::kAuto, true), lower);
+  EXPECT_EQ(output_file_name(utf8, NameEncoding::kAuto, true), lower);
+  EXPECT_EQ(output_file_name(cp437, NameEncoding::kRaw, true), b({0x81}) + "bersic.txt");
+  // A lower-case letter outside ASCII means the name is not all capitals.
+  EXPECT_EQ(output_file_name(b({0xC3, 0xBC}) + "BER.TXT", NameEncoding::kAuto, true),
+            b({0xC3, 0xBC}) + "BER.TXT");
+  // Greek and Cyrillic capitals: ΣΟΦ.TXT and ДОК.TXT.
+  EXPECT_EQ(
+      output_file_name(b({0xCE, 0xA3, 0xCE, 0x9F, 0xCE, 0xA6}) + ".TXT", NameEncoding::kAuto, true),
+      b({0xCF, 0x83, 0xCE, 0xBF, 0xCF, 0x86}) + ".txt");
+  EXPECT_EQ(
+      output_file_name(b({0xD0, 0x94, 0xD0, 0x9E, 0xD0, 0x9A}) + ".TXT", NameEncoding::kAuto, true),
+      b({0xD0, 0xB4, 0xD0, 0xBE, 0xD0, 0xBA}) + ".txt");
 }
 
 TEST(CodePage437, RoundTripAndNamesWithoutAForm) {

@@ -70,4 +70,23 @@ TEST(DosMerge, MemberOutputPath) {
   EXPECT_STREQ(merged, "C:\\A\\B.C");
 }
 
+// The name field ends at 48 bytes: what stands past them is never seen, so a
+// long directory can hide the real base name, or cut it.
+TEST(DosMerge, ExtractedName) {
+  struct Name {
+    std::string member;
+    const char* expected;
+  };
+  const Name cases[] = {
+      {"README.TXT", "README.TXT"},     {"docs\\letters\\longbasename.html", "longbase.htm"},
+      {"C:report.doc", "report.doc"},   {std::string(44, 'd') + "/abc.txt", "abc"},
+      {std::string(47, 'd') + "/", ""}, {std::string(40, 'x') + ".txt" + "/dropped.dat", "dro"},
+  };
+  for (const Name& c : cases) {
+    char out[kDosPathSize];
+    extracted_name(c.member.c_str(), out);
+    EXPECT_STREQ(out, c.expected) << c.member;
+  }
+}
+
 }  // namespace

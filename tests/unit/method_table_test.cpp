@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "methods/method_table.h"
+#include "sfx/reports.h"
 #include "support/bit_stream_test_util.h"
 #include "support/console_capture.h"
 #include "support/sfx_fixture.h"
@@ -27,9 +28,11 @@ Result in_memory(int16_t method, const Bytes& stream) {
   memory_in_init(&in, stream.data(), stream.size());
   MemoryOutStream out;
   memory_out_init(&out, 1 << 20);
-  int16_t status = decode_stream(console.console(), method, &in.in,
-                                 static_cast<int64_t>(stream.size()), &out.out);
-  Result r{status, std::string(out.data, out.data + memory_out_size(&out)), console.out()};
+  DecodeResult decoded = decode_stream(console.console(), method, &in.in,
+                                       static_cast<int64_t>(stream.size()), &out.out);
+  print_decode_message(console.console(), &decoded);
+  Result r{decoded.status, std::string(out.data, out.data + memory_out_size(&out)),
+           console.out() + console.err()};
   memory_out_release(&out);
   return r;
 }
@@ -38,7 +41,7 @@ Result through_files(int16_t method, const Bytes& stream) {
   TempDir dir;
   ScopedChdir here(dir.path());  // ANALYZE takes its temporaries here
   bit_stream_test::Decoded d = bit_stream_test::decode_through_files(method, stream, dir);
-  Result r{d.status, std::string(d.output.begin(), d.output.end()), d.console};
+  Result r{d.status, std::string(d.output.begin(), d.output.end()), d.console + d.error};
   // Nothing of the run stays behind but its source and its output.
   std::set<std::string> left = dir.entries();
   left.erase("stream");

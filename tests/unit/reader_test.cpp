@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/writer.h"
+#include "support/archive_layout.h"
 #include "support/bit_stream_test_util.h"
 #include "support/sfx_fixture.h"
 

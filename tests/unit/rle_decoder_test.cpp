@@ -45,8 +45,10 @@ void expect_cases(int16_t method, const std::vector<Case>& cases) {
     EXPECT_EQ(d.console, c.console);
     dir.write("stream", c.stream);
     CapturedRun run;
-    EXPECT_EQ(decode_file(run.env(), method, dir.path("stream").c_str(), dir.path("out").c_str()),
-              c.status);
+    DecodeResult decoded =
+        decode_file(run.env(), method, dir.path("stream").c_str(), dir.path("out").c_str());
+    print_decode_message(run.console(), &decoded);
+    EXPECT_EQ(decoded.status, c.status);
     EXPECT_EQ(dir.read("out"), std::string(c.output.begin(), c.output.end()));
     EXPECT_EQ(run.out(), c.console);
   }
@@ -205,11 +207,12 @@ Decoded decode_chunked(int16_t method, const Bytes& stream, uint32_t seed) {
   out.out = {out.room, out.room, chunked_drain, &out};
   out.rng.seed(seed + 1);
   int32_t size = static_cast<int32_t>(stream.size());
-  int16_t status =
+  DecodeResult decoded =
       (method == kMethodZeroEscapeRle ? zero_escape_rle_decode : escape_byte_rle_decode)(
           console.console(), &in.in, size, &out.out);
+  print_decode_message(console.console(), &decoded);
   chunked_drain(&out.out);
-  return {status, out.kept, console.out()};
+  return {decoded.status, out.kept, console.out()};
 }
 
 struct Variant {
@@ -282,8 +285,9 @@ struct FileRun {
 
 FileRun decode_path(int16_t method, const std::string& source, const std::string& destination) {
   CapturedRun run;
-  int16_t status = decode_file(run.env(), method, source.c_str(), destination.c_str());
-  return {status, run.out()};
+  DecodeResult decoded = decode_file(run.env(), method, source.c_str(), destination.c_str());
+  print_decode_message(run.console(), &decoded);
+  return {decoded.status, run.out()};
 }
 
 std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -10,6 +10,7 @@
 #include "common/stream.h"
 #include "methods/method_table.h"
 #include "methods/rle/decoder.h"
+#include "sfx/reports.h"
 #include "support/console_capture.h"
 
 namespace rle_test {
@@ -66,10 +67,12 @@ inline Decoded decode_in_memory(int16_t method, const Bytes& stream, int32_t siz
   MemoryOutStream out;
   memory_in_init(&in, stream.data(), stream.size());
   memory_out_init(&out, size_t{1} << 26);
-  int16_t status =
+  DecodeResult decoded =
       (method == kMethodZeroEscapeRle ? zero_escape_rle_decode : escape_byte_rle_decode)(
           console.console(), &in.in, size, &out.out);
-  Decoded result{status, Bytes(out.data, out.data + memory_out_size(&out)), console.out()};
+  // As the program shows it: the words after the progress marks.
+  print_decode_message(console.console(), &decoded);
+  Decoded result{decoded.status, Bytes(out.data, out.data + memory_out_size(&out)), console.out()};
   memory_out_release(&out);
   return result;
 }

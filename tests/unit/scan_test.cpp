@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "archive/testing.h"
+#include "reference/archive_forms.h"
 
 namespace {
 

@@ -13,10 +13,11 @@
 #include "methods/method_table.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/encoder.h"
-#include "methods/testing.h"
+#include "reference/method_forms.h"
 #include "reference/sixpack_reference.h"
 #include "sfx/cleanup.h"
 #include "sfx/fatal_stop.h"
+#include "sfx/reports.h"
 #include "support/captured_run.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -48,8 +49,7 @@ Expanded expand(const Bytes& stream, SixpackModel* model = nullptr) {
   MemoryOutStream out;
   memory_out_init(&out, 64 << 20);
   Expanded result;
-  ConsoleCapture console;
-  result.status = expand_sixpack_stream(console.console(), &in.in, &out.out, model);
+  result.status = expand_sixpack_stream(&in.in, &out.out, model);
   result.bytes.assign(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
   if (model == &own) sixpack_model_release(&own);
@@ -397,7 +397,10 @@ TEST_F(SixpackFiles, MethodZeroThroughTheDispatcher) {
   Bytes input = text(50000, 6);
   dir.write("stream", compress(input));
   CapturedRun run;
-  EXPECT_EQ(decode_file(run.env(), kMethodSixpack, path("stream").c_str(), path("out").c_str()), 0);
+  DecodeResult result =
+      decode_file(run.env(), kMethodSixpack, path("stream").c_str(), path("out").c_str());
+  EXPECT_EQ(result.status, kDecodeDone);
+  EXPECT_EQ(result.message, DecodeMessage::kNone);
   EXPECT_TRUE(read_file(path("out")) == input);
   EXPECT_EQ(run.out(), "");
   EXPECT_EQ(run.err(), "");
@@ -405,7 +408,9 @@ TEST_F(SixpackFiles, MethodZeroThroughTheDispatcher) {
 
 TEST_F(SixpackFiles, MissingSourceFailsQuietly) {
   CapturedRun run;
-  EXPECT_EQ(decode_sixpack(run.env(), path("absent").c_str(), path("out").c_str()), 1);
+  DecodeResult result = decode_sixpack(run.env(), path("absent").c_str(), path("out").c_str());
+  EXPECT_EQ(result.status, kDecodeFailed);
+  EXPECT_EQ(result.message, DecodeMessage::kNone);
   EXPECT_FALSE(dir.exists("out"));
   EXPECT_EQ(run.out(), "");
 }
@@ -413,7 +418,9 @@ TEST_F(SixpackFiles, MissingSourceFailsQuietly) {
 TEST_F(SixpackFiles, UnwritableDestinationFailsQuietly) {
   dir.write("stream", compress(of("abc")));
   CapturedRun run;
-  EXPECT_EQ(decode_sixpack(run.env(), path("stream").c_str(), dir.path().c_str()), 1);
+  DecodeResult result = decode_sixpack(run.env(), path("stream").c_str(), dir.path().c_str());
+  EXPECT_EQ(result.status, kDecodeFailed);
+  EXPECT_EQ(result.message, DecodeMessage::kNone);
   EXPECT_EQ(run.out(), "");
 }
 
@@ -426,7 +433,12 @@ TEST_F(SixpackFiles, CutStreamEndsTheRunAndRemovesTheOutput) {
   std::string source = path("stream"), destination = path("out");
   CapturedRun run;
   cleanup_watch_output(run.run(), destination.c_str());
-  EXPECT_EQ(decode_sixpack(run.env(), source.c_str(), destination.c_str()), kDecodeRunEnds);
+  DecodeResult result = decode_sixpack(run.env(), source.c_str(), destination.c_str());
+  EXPECT_EQ(result.status, kDecodeRunEnds);
+  EXPECT_EQ(result.message, DecodeMessage::kSixpackCut);
+  // The decoder itself prints nothing; the program prints its words.
+  EXPECT_EQ(run.err(), "");
+  print_decode_message(run.console(), &result);
   EXPECT_EQ(run.err(), " UNEXPECTED END OF FILE\n");
   EXPECT_EQ(run.out(), "");
   EXPECT_TRUE(cleanup_output_written(run.run()));
@@ -445,12 +457,13 @@ TEST(SixpackStream, CutStreamEndsTheRun) {
   memory_in_init(&in, stream.data(), stream.size());
   MemoryOutStream out;
   memory_out_init(&out, 1 << 20);
-  EXPECT_EQ(sixpack_decode_stream(console.console(), &in.in, static_cast<int64_t>(stream.size()),
-                                  &out.out),
-            kDecodeRunEnds);
+  DecodeResult result = sixpack_decode_stream(console.console(), &in.in,
+                                              static_cast<int64_t>(stream.size()), &out.out);
+  EXPECT_EQ(result.status, kDecodeRunEnds);
+  EXPECT_EQ(result.message, DecodeMessage::kSixpackCut);
   Bytes kept(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
-  EXPECT_EQ(console.err(), " UNEXPECTED END OF FILE\n");
+  EXPECT_EQ(console.err(), "");
   EXPECT_EQ(console.out(), "");
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), input.size());

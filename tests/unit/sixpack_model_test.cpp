@@ -10,6 +10,7 @@
 #include "methods/sixpack/model.h"
 #include "methods/sixpack/slot_tree.h"
 #include "methods/testing.h"
+#include "reference/method_forms.h"
 #include "reference/sixpack_reference.h"
 
 namespace {

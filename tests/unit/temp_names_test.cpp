@@ -59,4 +59,29 @@ TEST(TakeTempName, SkipsTakenNamesAndTheReservedOutput) {
   EXPECT_EQ(dir.read("0.tmp"), "user");
 }
 
+// A temporary moved to a name that another process took meanwhile goes to the
+// next free name instead, and the entry at the taken name stays as it was.
+TEST(MoveTempToFreeName, TakesTheNextFreeNameAndReplacesNothing) {
+  TempDir dir;
+  ScopedChdir here(dir.path());
+  CapturedRun captured;
+  RunContext* run = captured.run();
+  char body[kTempNameSize] = "0.tmp";
+  ASSERT_TRUE(create_temp_file(run, body));
+  dir.write("0.tmp", "body");
+  char library[kTempNameSize] = "7.tmp";
+  dir.write("7.tmp", "someone else's");
+  dir.write("1.tmp", "someone else's too");
+  ASSERT_TRUE(move_temp_to_free_name(run, body, library));
+  EXPECT_STREQ(library, "2.tmp");
+  EXPECT_EQ(dir.read("2.tmp"), "body");
+  EXPECT_EQ(dir.read("7.tmp"), "someone else's");
+  EXPECT_EQ(dir.read("1.tmp"), "someone else's too");
+  EXPECT_FALSE(dir.exists("0.tmp"));
+  // The registry follows the file: the end of the run removes it, and only it.
+  EXPECT_FALSE(cleanup_is_temp(run, "0.tmp"));
+  cleanup_remove_temps(run);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"1.tmp", "7.tmp"}));
+}
+
 }  // namespace

@@ -30,14 +30,11 @@ struct HistoryState {
 
 // Reads K after the byte count `byte_count`, tests the header, allocates the
 // history and gives it its first content; the state then reads on from its
-// own copy of `input`. 0 when ready; 1 with the message
-// printed and nothing allocated when the header runs past the end of the input
-// ("Error: Premature EOF encountered in history code\n"), is out of range
-// ("Error: Invalid history stream header\n"), or the history cannot be
-// allocated ("Error: Out of memory\n"; the size is 16-bit, so K from 16 to 31
-// gives 0 bytes, which no allocation grants).
-int16_t history_setup(const Console* console, HistoryState* state, BitReader* input,
-                      uint32_t byte_count);
+// own copy of `input`. Done when ready. Fails with nothing allocated when the
+// header runs past the end of the input (kHistoryCut), is out of range
+// (kHistoryHeader), or the history cannot be allocated (kOutOfMemory; the size
+// is 16-bit, so K from 16 to 31 gives 0 bytes, which no allocation grants).
+DecodeResult history_setup(HistoryState* state, BitReader* input, uint32_t byte_count);
 
 // Stores `byte` at the cursor and advances the cursor. With `enters` false
 // (an indexed byte of method 5) the history stays as it was; the choice is
@@ -70,18 +67,18 @@ inline uint8_t history_next(HistoryState* state, HistoryRule rule) {
 
 void history_release(HistoryState* state);
 
-// Decoder cores: 0 when N bytes were produced. 1 with the message printed for a
-// header refused by history_setup, or a symbol that takes bits past the end of
-// the input ("Error: Premature EOF encountered in history code\n"); that symbol
-// is not written, what came before stays in `out`.
-int16_t history_decode(const Console* console, BitReader* in, OutStream* out);
-int16_t literal_history_decode(const Console* console, BitReader* in, OutStream* out);
+// Decoder cores: done when N bytes were produced. Failed for a header refused
+// by history_setup, or a symbol that takes bits past the end of the input
+// (kHistoryCut); that symbol is not written, what came before stays in `out`.
+DecodeResult history_decode(const Console* console, BitReader* in, OutStream* out);
+DecodeResult literal_history_decode(const Console* console, BitReader* in, OutStream* out);
 // The same over any input, in the shape of the method table.
-int16_t history_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                              OutStream* out);
-int16_t literal_history_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                                      OutStream* out);
+DecodeResult history_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                   OutStream* out);
+DecodeResult literal_history_decode_stream(const Console* console, InStream* in,
+                                           int64_t source_size, OutStream* out);
 
-// Decoder entries of the registry (see decode_bit_file for the opening failures).
-int16_t decode_history(const FileEnv* env, const char* source, const char* destination);
-int16_t decode_literal_history(const FileEnv* env, const char* source, const char* destination);
+// Decoder entries of the method table (see decode_bit_file for the opening failures).
+DecodeResult decode_history(const FileEnv* env, const char* source, const char* destination);
+DecodeResult decode_literal_history(const FileEnv* env, const char* source,
+                                    const char* destination);

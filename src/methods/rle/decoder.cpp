@@ -10,15 +10,15 @@ namespace {
 
 // What sets the two codes apart.
 struct RunLengthCode {
-  bool counts_skip_escape;       // method 2: a count above the escape stands for one less
-  const char* end_after_escape;  // the input ended after an escape head
-  const char* end_after_count;   // ... after the escape and a count
+  bool counts_skip_escape;         // method 2: a count above the escape stands for one less
+  DecodeMessage end_after_escape;  // the input ended after an escape head
+  DecodeMessage end_after_count;   // ... after the escape and a count
 };
 
-constexpr RunLengthCode kZeroEscape = {false, "Error: Premature EOF encountered in RLE code\n",
-                                       "Error: Premature EOF encountered in RLE packet\n"};
-constexpr RunLengthCode kEscapeByte = {true, "Error: Premature EOF encountered in MoxRLE-2 code\n",
-                                       "Error: Premature EOF encountered in MoxRLE-2 packet\n"};
+constexpr RunLengthCode kZeroEscape = {false, DecodeMessage::kRleCodeCut,
+                                       DecodeMessage::kRlePacketCut};
+constexpr RunLengthCode kEscapeByte = {true, DecodeMessage::kEscapeRleCodeCut,
+                                       DecodeMessage::kEscapeRlePacketCut};
 
 constexpr uint32_t kProgressStep = 1024;
 
@@ -120,12 +120,8 @@ uint64_t decode_buffered(InStream* in, OutStream* out, uint8_t escape, bool coun
   return done;
 }
 
-void print_line(const Console* console, const char* text) {
-  console_write(console, text, strlen(text));
-}
-
-int16_t decode_tokens(const Console* console, InStream* in, OutStream* out, uint8_t escape,
-                      int64_t source_size, const RunLengthCode& code) {
+DecodeResult decode_tokens(const Console* console, InStream* in, OutStream* out, uint8_t escape,
+                           int64_t source_size, const RunLengthCode& code) {
   TokenProgress progress = {0, 0, static_cast<int32_t>(source_size), console};
   for (;;) {
     uint64_t quiet = quiet_tokens(progress);
@@ -134,39 +130,33 @@ int16_t decode_tokens(const Console* console, InStream* in, OutStream* out, uint
           static_cast<uint32_t>(decode_buffered(in, out, escape, code.counts_skip_escape, quiet));
     // Token by token: across the ends of the buffers, and the token that reports.
     int head = stream_get(in);
-    if (head < 0) return 0;
+    if (head < 0) return decode_done();
     count_token(&progress);
     if (head != escape) {
       stream_put(out, static_cast<uint8_t>(head));
       continue;
     }
     int count = stream_get(in);
-    if (count < 0) {
-      print_line(console, code.end_after_escape);
-      return 1;
-    }
+    if (count < 0) return decode_failed(code.end_after_escape);
     if (count == escape) {
       stream_put(out, escape);
       continue;
     }
     int value = stream_get(in);
-    if (value < 0) {
-      print_line(console, code.end_after_count);
-      return 1;
-    }
+    if (value < 0) return decode_failed(code.end_after_count);
     stream_fill(out, static_cast<uint8_t>(value),
                 run_length(static_cast<uint8_t>(count), escape, code.counts_skip_escape));
   }
 }
 
 // `context` is the StreamDecoder.
-int16_t rle_file_core(const void* context, const Console* console, InStream* in,
-                      int64_t source_size, OutStream* out) {
+DecodeResult rle_file_core(const void* context, const Console* console, InStream* in,
+                           int64_t source_size, OutStream* out) {
   return (*static_cast<const StreamDecoder*>(context))(console, in, source_size, out);
 }
 
-int16_t decode_rle_file(const FileEnv* env, const char* source, const char* destination,
-                        StreamDecoder decode) {
+DecodeResult decode_rle_file(const FileEnv* env, const char* source, const char* destination,
+                             StreamDecoder decode) {
   // Opened for update although it is only read: a source that cannot be
   // written (a read-only file) is refused. Its size is the progress total.
   return run_file_entry(env, source, destination, EntrySource{true, true}, rle_file_core, &decode);
@@ -174,22 +164,24 @@ int16_t decode_rle_file(const FileEnv* env, const char* source, const char* dest
 
 }  // namespace
 
-int16_t zero_escape_rle_decode(const Console* console, InStream* in, int64_t source_size,
-                               OutStream* out) {
+DecodeResult zero_escape_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                                    OutStream* out) {
   return decode_tokens(console, in, out, 0, source_size, kZeroEscape);
 }
 
-int16_t escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
-                               OutStream* out) {
+DecodeResult escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                                    OutStream* out) {
   // An empty source has no escape byte; the token loop then ends at once.
   int escape = stream_get(in);
   return decode_tokens(console, in, out, static_cast<uint8_t>(escape), source_size, kEscapeByte);
 }
 
-int16_t decode_zero_escape_rle(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult decode_zero_escape_rle(const FileEnv* env, const char* source,
+                                    const char* destination) {
   return decode_rle_file(env, source, destination, zero_escape_rle_decode);
 }
 
-int16_t decode_escape_byte_rle(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult decode_escape_byte_rle(const FileEnv* env, const char* source,
+                                    const char* destination) {
   return decode_rle_file(env, source, destination, escape_byte_rle_decode);
 }

@@ -7,9 +7,9 @@
 // length plus one.
 //
 // Progress: one show_progress call (tokens so far, source size) at the second
-// token, then every 1024 tokens. A stream that ends inside a token prints its
-// premature-end line and fails with 1; what was decoded before that token has
-// been written.
+// token, then every 1024 tokens. A stream that ends inside a token fails with
+// its premature-end message (after the escape, or after the count); what was
+// decoded before that token has been written.
 #pragma once
 
 #include <stdint.h>
@@ -19,14 +19,16 @@
 
 // Decoder cores: `source_size` is the figure that progress reports as the
 // total, taken as a signed 32-bit count.
-int16_t zero_escape_rle_decode(const Console* console, InStream* in, int64_t source_size,
-                               OutStream* out);
-int16_t escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
-                               OutStream* out);
+DecodeResult zero_escape_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                                    OutStream* out);
+DecodeResult escape_byte_rle_decode(const Console* console, InStream* in, int64_t source_size,
+                                    OutStream* out);
 
-// Decoder entries of the registry. The source must be an existing file that
+// Decoder entries of the method table. The source must be an existing file that
 // can be opened for reading and updating (it is only read); the destination is
-// created or emptied. 0 success, 1 failure with the message printed; a
-// destination that was created stays, with whatever was decoded.
-int16_t decode_zero_escape_rle(const FileEnv* env, const char* source, const char* destination);
-int16_t decode_escape_byte_rle(const FileEnv* env, const char* source, const char* destination);
+// created or emptied (run_file_entry). A destination that was created stays,
+// with whatever was decoded.
+DecodeResult decode_zero_escape_rle(const FileEnv* env, const char* source,
+                                    const char* destination);
+DecodeResult decode_escape_byte_rle(const FileEnv* env, const char* source,
+                                    const char* destination);

@@ -193,22 +193,18 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
-int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
-                              SixpackModel* model) {
+int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model) {
   init_sixpack_model(model);
-  return expand_sixpack_with_ring(console, in, out, model, nullptr);
+  return expand_sixpack_with_ring(in, out, model, nullptr);
 }
 
-int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
-                                 SixpackModel* model, uint8_t* kept_ring) {
+int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* model,
+                                 uint8_t* kept_ring) {
   const int ring_size = model->ring_size;
   uint8_t* ring = kept_ring;
   if (ring == nullptr) {
     ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kSixpackOutputRoom, 1));
-    if (ring == nullptr) {
-      report_out_of_memory(console);
-      return kSixpackOutOfMemory;
-    }
+    if (ring == nullptr) return kSixpackOutOfMemory;
   } else {
     // The history before the first byte; the room after it is written before it is read.
     memset(ring, 0, static_cast<size_t>(ring_size));
@@ -258,30 +254,29 @@ int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream
 
 namespace {
 
-constexpr const char kCutShort[] = " UNEXPECTED END OF FILE\n";
 // Any value but 0, which a scratch slot holds the first time.
 constexpr uint32_t kInitialModelMark = 0x6D6F646C;
+// decode_sixpack's files did not open: a failure without words.
+constexpr int16_t kSixpackUnopened = -1;
 
-int16_t decode_status(const Console* console, int16_t expanded) {
-  if (expanded != kSixpackCutShort) return expanded;
-  console_error(console, kCutShort);
-  return kDecodeRunEnds;
+DecodeResult result_of(int16_t expanded) {
+  if (expanded == kSixpackComplete) return decode_done();
+  if (expanded == kSixpackOutOfMemory) return decode_failed(DecodeMessage::kOutOfMemory);
+  if (expanded == kSixpackCutShort) return decode_run_ends(DecodeMessage::kSixpackCut);
+  return decode_failed();
 }
 
 }  // namespace
 
-int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
+DecodeResult sixpack_decode_stream(const Console*, InStream* in, int64_t, OutStream* out) {
   SixpackModel model;
-  if (!sixpack_model_allocate(&model)) {
-    report_out_of_memory(console);
-    return kDecodeFailed;
-  }
-  int16_t expanded = expand_sixpack_stream(console, in, out, &model);
+  if (!sixpack_model_allocate(&model)) return decode_failed(DecodeMessage::kOutOfMemory);
+  int16_t expanded = expand_sixpack_stream(in, out, &model);
   sixpack_model_release(&model);
-  return decode_status(console, expanded);
+  return result_of(expanded);
 }
 
-int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
   // Kept: the model decoded with, the initial model (set up by the first
   // call, copied by every call), and the mark that it is set up.
   const size_t bytes = sixpack_model_bytes(true);
@@ -301,11 +296,10 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
   } else if (sixpack_model_allocate(&model)) {
     init_sixpack_model(&model);
   } else {
-    report_out_of_memory(env->console);
-    return kDecodeFailed;
+    return decode_failed(DecodeMessage::kOutOfMemory);
   }
-  // An unopenable source or destination fails without a line.
-  int16_t expanded = kDecodeFailed;
+  // An unopenable source or destination fails without words.
+  int16_t expanded = kSixpackUnopened;
   InStream* in = open_source(env, source, false, nullptr);
   if (in != nullptr) {
     OutStream* out = open_destination(env, destination);
@@ -313,11 +307,11 @@ int16_t decode_sixpack(const FileEnv* env, const char* source, const char* desti
       uint8_t* ring = static_cast<uint8_t*>(
           env->scratch(env->owner, kScratchSixpackRing,
                        static_cast<size_t>(model.ring_size) + kSixpackOutputRoom));
-      expanded = expand_sixpack_with_ring(env->console, in, out, &model, ring);
+      expanded = expand_sixpack_with_ring(in, out, &model, ring);
       close_destination(env, destination, out);
     }
     close_source(env, in);
   }
   if (kept_model == nullptr) sixpack_model_release(&model);
-  return decode_status(env->console, expanded);
+  return result_of(expanded);
 }

@@ -65,17 +65,15 @@ inline int sixpack_get_bits(SixpackBitReader* reader, int n) {
 
 // Results of expand_sixpack_stream.
 constexpr int16_t kSixpackComplete = 0;
-constexpr int16_t kSixpackOutOfMemory = 1;  // "Error: Out of memory" printed
+constexpr int16_t kSixpackOutOfMemory = 1;  // the ring could not be allocated
 constexpr int16_t kSixpackCutShort = 2;     // the input ended before the end symbol
 
 // Decodes the stream from `in` to `out` with `model` (allocated by the caller
 // with its two_steps table;
 // its tree starts afresh here). Bytes after the end symbol are left unread as
 // far as the bit buffer allows. On kSixpackCutShort, `out` holds every byte of
-// the symbols that were complete. Nothing is printed except the out-of-memory
-// line.
-int16_t expand_sixpack_stream(const Console* console, InStream* in, OutStream* out,
-                              SixpackModel* model);
+// the symbols that were complete.
+int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model);
 // The decoder's ring is kept unrolled: ring_size bytes of history (zero before
 // the first output byte) followed by this room for new output. Copies then
 // never wrap, and new output leaves in blocks; when the room is used up, the
@@ -84,15 +82,14 @@ constexpr int kSixpackOutputRoom = 40960;
 // The same with `model` as init_sixpack_model or copy_initial_sixpack_model
 // leaves it, in a ring of the caller's of model->ring_size + kSixpackOutputRoom
 // bytes (any contents); nullptr: the ring is allocated here.
-int16_t expand_sixpack_with_ring(const Console* console, InStream* in, OutStream* out,
-                                 SixpackModel* model, uint8_t* ring);
+int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* model, uint8_t* ring);
 
-// The method-0 core in the shape of the method table: the model allocated
-// here. 0 success; 1 out of memory (reported); a stream cut short prints
-// " UNEXPECTED END OF FILE" on standard error and gives kDecodeRunEnds.
-int16_t sixpack_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                              OutStream* out);
+// The method-0 core in the shape of the method table (it reports no
+// progress): the model allocated here. Fails with kOutOfMemory when memory
+// runs out; a stream cut short ends the run (kDecodeRunEnds, kSixpackCut).
+DecodeResult sixpack_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                   OutStream* out);
 
 // The method-0 entry of decode_file, with the results of sixpack_decode_stream;
-// an unopenable source or destination fails with 1 and no message.
-int16_t decode_sixpack(const FileEnv* env, const char* source, const char* destination);
+// an unopenable source or destination fails without words.
+DecodeResult decode_sixpack(const FileEnv* env, const char* source, const char* destination);

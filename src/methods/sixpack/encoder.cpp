@@ -1,10 +1,8 @@
 #include "methods/sixpack/encoder.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "methods/testing.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -539,45 +537,6 @@ int16_t compress_sixpack_stream(const Console* console, InStream* in, OutStream*
   free(c.chain_links);
   free(c.chain_heads);
   free(c.tree);
-  return status;
-}
-
-int16_t compress_sixpack(const Console* console, const char* source, const char* destination) {
-  SixpackModel model;
-  if (!sixpack_model_allocate(&model, false)) {
-    report_out_of_memory(console);
-    return 1;
-  }
-  FILE* in_file = fopen(source, "rb");
-  if (in_file == nullptr) {
-    report_open_failure(console, source, 1);
-    sixpack_model_release(&model);
-    return 1;
-  }
-  FILE* out_file = fopen(destination, "wb");
-  if (out_file == nullptr) {
-    report_open_failure(console, destination, 0);
-    fclose(in_file);
-    sixpack_model_release(&model);
-    return 1;
-  }
-  // Large buffers: off the stack.
-  FileInStream* in = static_cast<FileInStream*>(malloc(sizeof(FileInStream)));
-  FileOutStream* out = static_cast<FileOutStream*>(malloc(sizeof(FileOutStream)));
-  int16_t status = 1;
-  if (in == nullptr || out == nullptr) {
-    report_out_of_memory(console);
-  } else {
-    file_in_init(in, in_file);
-    file_out_init(out, out_file);
-    status = compress_sixpack_stream(console, &in->in, &out->out, &model);
-    file_out_finish(out);
-  }
-  free(out);
-  free(in);
-  fclose(out_file);
-  fclose(in_file);
-  sixpack_model_release(&model);
   return status;
 }
 

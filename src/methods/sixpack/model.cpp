@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "methods/testing.h"
-
 const int16_t range_bits[kSixpackRanges] = {4, 6, 8, 10, 12, 14};
 
 namespace {
@@ -190,10 +188,4 @@ void adapt_along_path(SixpackModel* model, const SixpackPath& path) {
     carried = sum;
   }
   weight[kSixpackRoot] = wrap_sum(carried, weight[siblings[1]]);
-}
-
-void adapt_model(SixpackModel* model, int symbol) {
-  int16_t nodes[kSixpackMaxDepth + 1];
-  int16_t siblings[kSixpackMaxDepth + 1];
-  adapt_along_path(model, trace_symbol_path(model, symbol, nodes, siblings));
 }

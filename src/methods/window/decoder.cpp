@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/console.h"
-
 namespace {
 
 // Method 3 reads its flag bit, then either a literal or a position.
@@ -18,15 +16,6 @@ constexpr uint32_t kCodedMostWidth = 15;
 constexpr int32_t kProgressStep = 1024;
 // Copies up to this long go as two 8-byte words when they do not wrap.
 constexpr int32_t kShortCopy = 16;
-
-const char kPrematureEnd[] = "Error: Premature EOF encountered in window code\n";
-const char kInvalidHeader[] = "Error: Invalid window stream header\n";
-const char kCopyTooLong[] = "Error: Window copy runs past the end of the data\n";
-
-int16_t fail(const Console* console, const char* line) {
-  console_write(console, line, strlen(line));
-  return kDecodeFailed;
-}
 
 // A buffer of a 16-bit size; a size of 0 counts as memory refused.
 uint8_t* allocate(uint16_t size) {
@@ -132,11 +121,11 @@ inline uint32_t read_token(WindowState* s, WindowCoding coding) {
   return code;
 }
 
-int16_t decode_tokens(const Console* console, WindowState* state, OutStream* out, int32_t total,
-                      WindowCoding coding) {
+DecodeResult decode_tokens(const Console* console, WindowState* state, OutStream* out,
+                           int32_t total, WindowCoding coding) {
   // The loop works on a copy of the state, kept in registers, and hands it back.
   WindowState s = *state;
-  const char* failure = nullptr;
+  DecodeMessage failure = DecodeMessage::kNone;
   int32_t remaining = total;
   int32_t mark = total;
   while (remaining != 0) {
@@ -146,7 +135,7 @@ int16_t decode_tokens(const Console* console, WindowState* state, OutStream* out
     }
     uint32_t code = read_token(&s, coding);
     if (bits_past_end(&s.input)) {
-      failure = kPrematureEnd;
+      failure = DecodeMessage::kWindowCut;
       break;
     }
     if (code < kLiteralCodes) {
@@ -157,7 +146,7 @@ int16_t decode_tokens(const Console* console, WindowState* state, OutStream* out
       continue;
     }
     if (s.copy_length > remaining) {
-      failure = kCopyTooLong;
+      failure = DecodeMessage::kWindowCopyTooLong;
       break;
     }
     int32_t position = static_cast<int32_t>(code - kLiteralCodes);
@@ -165,32 +154,33 @@ int16_t decode_tokens(const Console* console, WindowState* state, OutStream* out
     remaining -= s.copy_length;
   }
   *state = s;
-  return failure == nullptr ? kDecodeDone : fail(console, failure);
+  return failure == DecodeMessage::kNone ? decode_done() : decode_failed(failure);
 }
 
-int16_t decode_stream(const Console* console, BitReader* in, OutStream* out, WindowCoding coding) {
+DecodeResult decode_stream(const Console* console, BitReader* in, OutStream* out,
+                           WindowCoding coding) {
   uint32_t count = bits_read(in, kByteCountBits);
   WindowState state;
-  int16_t setup = window_setup(console, &state, in, count, coding);
-  if (setup != kDecodeDone) return setup;
-  int16_t status = decode_tokens(console, &state, out, static_cast<int32_t>(count), coding);
+  DecodeResult setup = window_setup(&state, in, count, coding);
+  if (setup.status != kDecodeDone) return setup;
+  DecodeResult result = decode_tokens(console, &state, out, static_cast<int32_t>(count), coding);
   *in = state.input;
   window_release(&state);
-  return status;
+  return result;
 }
 
 }  // namespace
 
-int16_t window_setup(const Console* console, WindowState* state, BitReader* input,
-                     uint32_t byte_count, WindowCoding coding) {
+DecodeResult window_setup(WindowState* state, BitReader* input, uint32_t byte_count,
+                          WindowCoding coding) {
   uint32_t position_bits = bits_read(input, kWidthFieldBits);
   uint32_t length_bits = bits_read(input, kWidthFieldBits);
-  if (bits_past_end(input)) return fail(console, kPrematureEnd);
+  if (bits_past_end(input)) return decode_failed(DecodeMessage::kWindowCut);
   bool coded = coding == WindowCoding::kCoded;
   if (byte_count > kLargestByteCount || position_bits >= kWidthLimit ||
       length_bits >= kWidthLimit ||
       (coded && (position_bits < kCodedLeastWidth || position_bits > kCodedMostWidth)))
-    return fail(console, kInvalidHeader);
+    return decode_failed(DecodeMessage::kWindowHeader);
   uint16_t window_size = static_cast<uint16_t>((1u << position_bits) - (coded ? kLiteralCodes : 0));
   uint16_t copy_size = static_cast<uint16_t>(1u << length_bits);
   state->position_bits = static_cast<int32_t>(position_bits);
@@ -201,14 +191,13 @@ int16_t window_setup(const Console* console, WindowState* state, BitReader* inpu
   state->copy_buffer = state->window == nullptr ? nullptr : allocate(copy_size);
   if (state->copy_buffer == nullptr) {
     free(state->window);
-    report_out_of_memory(console);
-    return kDecodeRunEnds;
+    return decode_run_ends(DecodeMessage::kOutOfMemory);
   }
   state->write_pos = 0;
   state->copy_length = 0;
   state->input = *input;
   memset(state->window, 0, window_size);
-  return 0;
+  return decode_done();
 }
 
 void window_release(WindowState* state) {
@@ -216,26 +205,27 @@ void window_release(WindowState* state) {
   free(state->copy_buffer);
 }
 
-int16_t window_decode(const Console* console, BitReader* in, OutStream* out) {
+DecodeResult window_decode(const Console* console, BitReader* in, OutStream* out) {
   return decode_stream(console, in, out, WindowCoding::kFlagged);
 }
 
-int16_t coded_window_decode(const Console* console, BitReader* in, OutStream* out) {
+DecodeResult coded_window_decode(const Console* console, BitReader* in, OutStream* out) {
   return decode_stream(console, in, out, WindowCoding::kCoded);
 }
 
-int16_t window_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
+DecodeResult window_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
   return decode_bit_stream(console, in, out, window_decode);
 }
 
-int16_t coded_window_decode_stream(const Console* console, InStream* in, int64_t, OutStream* out) {
+DecodeResult coded_window_decode_stream(const Console* console, InStream* in, int64_t,
+                                        OutStream* out) {
   return decode_bit_stream(console, in, out, coded_window_decode);
 }
 
-int16_t decode_window(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult decode_window(const FileEnv* env, const char* source, const char* destination) {
   return decode_bit_file(env, source, destination, window_decode);
 }
 
-int16_t decode_coded_window(const FileEnv* env, const char* source, const char* destination) {
+DecodeResult decode_coded_window(const FileEnv* env, const char* source, const char* destination) {
   return decode_bit_file(env, source, destination, coded_window_decode);
 }

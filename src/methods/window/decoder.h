@@ -39,14 +39,13 @@ struct WindowState {
 
 // Reads P and L after the byte count `byte_count`, tests the header, and
 // allocates and clears the buffers; the state then reads on from its own copy
-// of `input`. 1 when the header runs past the end of the
-// input ("Error: Premature EOF encountered in window code\n") or is out of
-// range ("Error: Invalid window stream header\n"), with nothing allocated; 0
-// when ready. Sizes are 16-bit, so widths from 16 to 31 (and P = 8 in method 6)
-// give 0 bytes, which no allocation grants: out of memory prints "Error: Out
-// of memory\n" and gives kDecodeRunEnds, nothing left allocated.
-int16_t window_setup(const Console* console, WindowState* state, BitReader* input,
-                     uint32_t byte_count, WindowCoding coding);
+// of `input`. Done when ready. Fails with nothing allocated when the header
+// runs past the end of the input (kWindowCut) or is out of range
+// (kWindowHeader). Sizes are 16-bit, so widths from 16 to 31 (and P = 8 in
+// method 6) give 0 bytes, which no allocation grants: out of memory ends the
+// run (kDecodeRunEnds, kOutOfMemory), nothing left allocated.
+DecodeResult window_setup(WindowState* state, BitReader* input, uint32_t byte_count,
+                          WindowCoding coding);
 
 inline void window_put(WindowState* state, uint8_t byte) {
   state->window[state->write_pos] = byte;
@@ -55,20 +54,19 @@ inline void window_put(WindowState* state, uint8_t byte) {
 
 void window_release(WindowState* state);
 
-// Decoder cores: 0 when N bytes were produced. 1 with the message printed for a
-// header refused by window_setup, a token that takes bits past the end of the
-// input ("Error: Premature EOF encountered in window code\n"), or a copy longer
-// than the bytes still to produce ("Error: Window copy runs past the end of the
-// data\n"); that token is not written, what came before stays in `out`.
-// kDecodeRunEnds when the buffers cannot be allocated.
-int16_t window_decode(const Console* console, BitReader* in, OutStream* out);
-int16_t coded_window_decode(const Console* console, BitReader* in, OutStream* out);
+// Decoder cores: done when N bytes were produced. Failed for a header refused
+// by window_setup (which also ends the run when out of memory), a token that
+// takes bits past the end of the input (kWindowCut), or a copy longer than the
+// bytes still to produce (kWindowCopyTooLong); that token is not written, what
+// came before stays in `out`.
+DecodeResult window_decode(const Console* console, BitReader* in, OutStream* out);
+DecodeResult coded_window_decode(const Console* console, BitReader* in, OutStream* out);
 // The same over any input, in the shape of the method table.
-int16_t window_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                             OutStream* out);
-int16_t coded_window_decode_stream(const Console* console, InStream* in, int64_t source_size,
-                                   OutStream* out);
+DecodeResult window_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                  OutStream* out);
+DecodeResult coded_window_decode_stream(const Console* console, InStream* in, int64_t source_size,
+                                        OutStream* out);
 
-// Decoder entries of the registry (see decode_bit_file for the opening failures).
-int16_t decode_window(const FileEnv* env, const char* source, const char* destination);
-int16_t decode_coded_window(const FileEnv* env, const char* source, const char* destination);
+// Decoder entries of the method table (see decode_bit_file for the opening failures).
+DecodeResult decode_window(const FileEnv* env, const char* source, const char* destination);
+DecodeResult decode_coded_window(const FileEnv* env, const char* source, const char* destination);

@@ -11,6 +11,7 @@
 #include "common/console.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
+#include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/method_names.h"
@@ -23,11 +24,6 @@ struct CodecArgs {
   std::string source;
   std::string destination;
 };
-
-// What a decoder says goes to standard error; its progress marks nowhere.
-void to_stderr(void*, int, const char* text, size_t length) { fwrite(text, 1, length, stderr); }
-void no_flush(void*) {}
-void no_progress(void*, int32_t, int32_t) {}
 
 // The method, or a usage error that lists the names.
 const MethodInfo* method_or_usage(const char* command, const std::string& text, bool encodable) {
@@ -67,12 +63,15 @@ int run_decode(const CodecArgs& args) {
   }
   auto in = std::make_unique<FileInStream>();
   file_in_init(in.get(), in_file);
-  Console console{to_stderr, no_flush, nullptr, no_progress, nullptr, nullptr};
+  // Progress marks go nowhere; what went wrong goes to standard error, as the
+  // program would print it.
+  const Console console = silent_console();
   int64_t size = known ? info.st_size : 0;
-  int16_t status = method->core(&console, &in->in, size, out.stream());
+  DecodeResult result = method->core(&console, &in->in, size, out.stream());
   fclose(in_file);
+  fputs(decode_line(result).c_str(), stderr);
   // A failed decode leaves no destination (and an old file as it was).
-  if (status != kDecodeDone) return kExitFailed;
+  if (result.status != kDecodeDone) return kExitFailed;
   if (!out.commit(0666, &error)) {
     cli_error("decode", args.destination + ": " + error);
     return kExitFailed;

@@ -21,26 +21,24 @@ class BodyWriter {
   BodyWriter(const BodyWriter&) = delete;
   BodyWriter& operator=(const BodyWriter&) = delete;
 
-  OutStream* out() { return &out_; }
+  OutStream* out() { return &stream_.out; }
   // Bytes of the body so far.
-  int64_t position() const { return written_ + (out_.next - buffer_.get()); }
+  int64_t position() const { return static_cast<int64_t>(descriptor_out_position(&stream_)); }
   // Puts `data` at body offset `at`, over bytes written as zeros.
   void patch(int64_t at, const uint8_t* data, size_t count);
   // Writes what is buffered; false when a write failed (error() says why).
   bool finish();
   // The checksum of the whole body (after finish).
   uint32_t checksum() const { return sum_.sum + patched_; }
-  int error() const { return error_; }
+  int error() const { return stream_.error; }
 
  private:
-  static void drain(OutStream* out);
+  static void sum_block(void* observer, const uint8_t* data, size_t size);
 
   int fd_;
   int64_t start_;
-  int64_t written_ = 0;
   ChecksumState sum_{};
   uint32_t patched_ = 0;
-  int error_ = 0;
-  OutStream out_{};
   std::unique_ptr<uint8_t[]> buffer_;
+  DescriptorOutStream stream_{};
 };

@@ -4,7 +4,6 @@
 
 #include "archive/dos_name.h"
 #include "archive/format.h"
-#include "archive/writer.h"
 #include "tovra/shared/names.h"
 
 namespace {
@@ -15,6 +14,13 @@ constexpr size_t kExtension = kDosExtension - 1;  // the dot not counted
 constexpr const char kRename[] = "; rename it, or use --dos-names";
 // Besides letters and digits, what a DOS name may hold.
 constexpr const char kDosPunctuation[] = "!#$%&'()-@^_`{}~";
+
+// The name the program would write the member `name` under.
+std::string extracted_as(const std::string& name) {
+  char out[kDosPathSize];
+  extracted_name(name.c_str(), out);
+  return out;
+}
 
 // The longest prefix of `part` of at most `limit` bytes that ends where a
 // character ends (each byte is a character in code page 437).
@@ -56,7 +62,7 @@ std::string shape_problem(const std::string& name) {
            kRename;
   if (dot == 0)
     return "the name has nothing before its last '.': the self-extractor would extract it as " +
-           display_text(extracted_name(name)) + kRename;
+           display_text(extracted_as(name)) + kRename;
   if (name.size() > kLongestName)
     return "the name is " + std::to_string(name.size()) + " bytes long, more than the " +
            std::to_string(kLongestName) + " a member name holds" + kRename;
@@ -121,9 +127,9 @@ NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding) 
   v.stored = cut_at_character(encoded.substr(0, dot), kBase, encoding) + "." +
              cut_at_character(encoded.substr(dot + 1), kExtension, encoding);
   // The program must make of it the very name stored.
-  if (extracted_name(v.stored) != v.stored) {
-    v.problem = "the self-extractor would extract it as " + display_text(extracted_name(v.stored)) +
-                kRename;
+  if (extracted_as(v.stored) != v.stored) {
+    v.problem =
+        "the self-extractor would extract it as " + display_text(extracted_as(v.stored)) + kRename;
     v.stored.clear();
   }
   return v;

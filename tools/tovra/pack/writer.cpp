@@ -438,14 +438,14 @@ bool PackWriter::run() {
   if (!fits(body_start_ + body.position(), [&] { return output_name_ + ": the file"; }))
     return false;
 
-  ArchiveLayout layout;
+  ArchiveFields fields = {kArchiveVersion, 0, 0,
+                          body.checksum(), 1, static_cast<int32_t>(plan_.comment.size())};
   if (plan_.solid_method) {
-    layout.flags = kFlagSolid;
-    layout.solid_method = *plan_.solid_method;
+    fields.flags = kFlagSolid;
+    fields.solid_method = *plan_.solid_method;
   }
   uint8_t header[kArchiveHeaderSize];
-  encode_archive_header(layout, body.checksum(), static_cast<int32_t>(plan_.comment.size()),
-                        header);
+  write_archive_fields(fields, header);
   int write_error = 0;
   if (!write_all_at(fd_, program_size_, header, sizeof header, &write_error)) {
     say_error(output_name_ + ": " + error_text(write_error));

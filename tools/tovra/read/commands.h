@@ -11,11 +11,13 @@
 
 struct ListOptions {
   std::string file;
+  std::vector<std::string> patterns;
+  std::vector<std::string> excludes;
   bool verbose = false;
   bool names_only = false;  // -1
   bool nul = false;         // -0: names separated by NUL
   bool json = false;
-  bool test = false;  // with --json: each member's verdict and decoded size
+  bool test = false;  // each member decoded: its verdict and decoded size
   unsigned jobs = 0;
 };
 int run_list(const ListOptions& options, FILE* out);
@@ -23,6 +25,7 @@ int run_list(const ListOptions& options, FILE* out);
 struct TestOptions {
   std::string file;
   std::vector<std::string> patterns;
+  std::vector<std::string> excludes;
   bool quiet = false;
   unsigned jobs = 0;
 };

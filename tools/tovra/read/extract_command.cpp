@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "archive/checksum.h"
+#include "common/stream.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
@@ -22,13 +23,16 @@
 #include "tovra/read/options.h"
 #include "tovra/read/overwrite_question.h"
 #include "tovra/read/pending_file.h"
+#include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
-#include "tovra/shared/fd_out_stream.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/signals.h"
 
 namespace {
+
+// A member's output goes to its pending file in blocks of this size.
+constexpr size_t kWriteBuffer = 1 << 16;
 
 // What a job made of a member: a verified pending file to put in place, a
 // failure, or nothing (the member was not to be decoded).
@@ -38,7 +42,8 @@ struct Written {
   MemberCheck check;
   std::shared_ptr<PendingFile> file;  // the output, not yet in place; nullptr when none
   int write_error = 0;                // errno when writing it failed
-  std::string refusal;                // a member not decoded: the line that says why
+  std::string refusal;                // a member not decoded: why
+  std::string refused_name;           // and its name as the line shows it
   bool unverifiable = false;          // no checksum of its own: the body's decides
 };
 
@@ -48,12 +53,23 @@ bool lacks_own_checks(const MemberFields& f) {
   return f.check_stored == 0 && (f.is_stored() || f.check_content == 0);
 }
 
+constexpr const char kUnverifiable[] =
+    "skipped: it has no checksum of its own and the body checksum does not match";
+
 // A member refused before it is decoded; its line comes in archive order.
-Written refused(const MemberEntry& entry, const std::string& line) {
+Written refused(const MemberEntry& entry, const std::string& shown, const std::string& reason) {
   Written w;
   w.entry = entry;
-  w.refusal = line;
+  w.refused_name = shown;
+  w.refusal = reason;
   return w;
+}
+
+// The output buffer of a thread, made once for all the members it writes.
+uint8_t* thread_write_buffer() {
+  thread_local std::unique_ptr<uint8_t[]> buffer;
+  if (buffer == nullptr) buffer = std::make_unique<uint8_t[]>(kWriteBuffer);
+  return buffer.get();
 }
 
 // Decodes the member into a pending file of the target directory.
@@ -69,11 +85,11 @@ Written write_member(int directory, bool unnamed, const MemberEntry& entry, cons
     w.file.reset();
     return w;
   }
-  auto writer = std::make_unique<FdOutStream>();
-  fd_out_init(writer.get(), w.file->fd());
-  w.check = check_member(entry.fields, data, &writer->out);
-  bool written = fd_out_finish(writer.get());
-  int error = writer->write_error;
+  DescriptorOutStream writer;
+  descriptor_out_init(&writer, w.file->fd(), thread_write_buffer(), kWriteBuffer);
+  w.check = check_member(entry.fields, data, &writer.out);
+  bool written = descriptor_out_finish(&writer);
+  int error = writer.error;
   if (!w.file->close_file() && written) written = false, error = errno;
   if (!written) w.write_error = error != 0 ? error : EIO;
   if (!written || !w.check.ok) w.file.reset();  // nothing of it stays
@@ -96,25 +112,32 @@ Written print_member(const MemberEntry& entry, const std::string& name, InStream
 
 class Extraction {
  public:
-  Extraction(const ExtractOptions& options, FILE* out) : options_(options), out_(out) {}
+  Extraction(const ExtractOptions& options, FILE* out)
+      : options_(options), out_(out), selection_(options.patterns, options.excludes) {}
   ~Extraction() {
     if (directory_ >= 0) close(directory_);
   }
   int run();
 
  private:
+  // Opens the target directory, creating it where missing: when the first
+  // member is to be written into it.
   bool open_directory();
+  void remove_unused_directories();
   // Opens the target directory and the question; false when the run ends.
   bool prepare();
   MemberJob<Written> plan(const MemberEntry& entry);
-  // The body's verdict, learnt once, before the first member is put in place
-  // (a member without checks of its own depends on it).
-  void learn_body();
+  // The body's verdict, before the first member is put in place (a member
+  // without checks of its own depends on it).
+  void learn_body(bool fails);
   // A member's result in archive order: its line, and its file put in place.
   void process(Written w);
   int summary(const PumpEnd& end);
   // A line about one member, on the output (standard error with -c).
   void say(const std::string& line);
+  // A member that failed or was left out: "tovra extract: FILE: NAME: reason"
+  // on standard error.
+  void fail(const std::string& shown, const std::string& reason);
   void finish_member(Written w);
   void replace(Written* w);
   // The member is in place under its name.
@@ -126,9 +149,8 @@ class Extraction {
 
   const ExtractOptions& options_;
   FILE* out_;
+  MemberSelection selection_;
   ArchiveInput input_;
-  std::unique_ptr<BodyCheck> body_;
-  bool body_known_ = false;
   std::unique_ptr<ProgressLine> progress_;
   uint64_t done_ = 0;    // bytes of the body behind the last member taken
   std::string at_work_;  // the last member taken, as the progress line shows it
@@ -141,15 +163,20 @@ class Extraction {
   bool stopped_ = false;  // a write failed: the disk stays full, nothing more is written
   int64_t kept_ = 0;
   int64_t selected_ = 0;
+  int64_t placed_ = 0;
+  std::vector<std::string> created_;  // directories this run made, outermost first
 };
 
 bool Extraction::open_directory() {
   const std::string& dir = options_.directory;
-  // Created with its parents when missing.
+  // Created with its parents when missing; what this run created goes again
+  // when nothing came to be written into it.
   for (size_t at = 1; at <= dir.size(); ++at) {
     if (at != dir.size() && dir[at] != '/') continue;
     std::string part = dir.substr(0, at);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(part.c_str(), 0777) == 0) {
+      created_.push_back(part);
+    } else if (errno != EEXIST) {
       cli_error("extract", part + ": " + error_text(errno));
       return false;
     }
@@ -163,6 +190,12 @@ bool Extraction::open_directory() {
   return true;
 }
 
+void Extraction::remove_unused_directories() {
+  if (placed_ > 0) return;
+  // rmdir takes only an empty directory: nothing of anybody's goes with it.
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) rmdir(it->c_str());
+}
+
 void Extraction::say(const std::string& line) {
   if (options_.to_stdout) {
     cli_error("extract", line);
@@ -170,6 +203,11 @@ void Extraction::say(const std::string& line) {
     fprintf(out_, "%s\n", line.c_str());
     fflush(out_);  // a line per member as it is done, also into a pipe
   }
+}
+
+void Extraction::fail(const std::string& shown, const std::string& reason) {
+  cli_error("extract", input_.name + ": " + shown + ": " + reason);
+  failed_ = true;
 }
 
 std::string Extraction::target(const std::string& shown) const {
@@ -193,15 +231,13 @@ void Extraction::replace(Written* w) {
   struct stat info;
   bool exists = fstatat(directory_, w->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    say("FAILED " + shown + ": " +
-        (S_ISDIR(info.st_mode) ? "a directory stands at that name"
-                               : "a special file (FIFO, socket or device) stands at that name"));
-    failed_ = true;
+    fail(shown, S_ISDIR(info.st_mode)
+                    ? "a directory stands at that name"
+                    : "a special file (FIFO, socket or device) stands at that name");
     return;
   }
   if (exists && info.st_dev == input_.device && info.st_ino == input_.inode) {
-    say("FAILED " + shown + ": it would replace the archive being read");
-    failed_ = true;
+    fail(shown, "it would replace the archive being read");
     return;
   }
   if (exists) {
@@ -224,22 +260,21 @@ void Extraction::replace(Written* w) {
 }
 
 void Extraction::placed(const std::string& shown) {
+  ++placed_;
   if (!options_.quiet) say("extracted " + shown);
 }
 
 void Extraction::finish_member(Written w) {
   std::string shown = display_text(w.name);
   if (!w.refusal.empty()) {
-    say(w.refusal);
-    failed_ = true;
+    fail(w.refused_name, w.refusal);
   } else if (w.write_error != 0) {
     std::string where = options_.to_stdout ? std::string("standard output") : target(shown);
     cli_error("extract", where + ": " + error_text(w.write_error));
     failed_ = true;
     stopped_ = true;
   } else if (!w.check.ok) {
-    say("FAILED " + shown + ": " + w.check.reason);
-    failed_ = true;
+    fail(shown, w.check.reason);
   } else if (!options_.to_stdout) {
     replace(&w);
   }
@@ -249,7 +284,6 @@ void Extraction::finish_member(Written w) {
 void Extraction::discard(Written* w) { w->file.reset(); }
 
 bool Extraction::prepare() {
-  if (!options_.to_stdout && !open_directory()) return false;
   overwrite_ = options_.overwrite;
   if (overwrite_ == Overwrite::kAsk && !options_.to_stdout) {
     question_ = OverwriteQuestion::open_terminal();
@@ -258,10 +292,8 @@ bool Extraction::prepare() {
   return true;
 }
 
-void Extraction::learn_body() {
-  if (body_known_) return;
-  body_known_ = true;
-  body_failed_ = body_->fails();
+void Extraction::learn_body(bool fails) {
+  body_failed_ = fails;
   if (body_failed_)
     cli_error("extract", input_.name +
                              ": the body checksum does not match; members that cannot be "
@@ -271,23 +303,25 @@ void Extraction::learn_body() {
 
 MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
   std::string name = output_file_name(entry.dos_name, options_.names, options_.lowercase);
-  std::string as_listed = output_file_name(entry.dos_name, NameEncoding::kAuto, false);
-  if (!matches_any(options_.patterns, as_listed, entry.stored_name)) return {};
-  if (!options_.excludes.empty() && matches_any(options_.excludes, as_listed, entry.stored_name))
-    return {};
+  if (!selection_.selects(entry)) return {};
   ++selected_;
   if (!options_.to_stdout && (name.empty() || name == "." || name == "..")) {
-    std::string line =
-        "FAILED " + display_text(entry.stored_name) + ": it gives no file name to extract as";
-    return {[entry, line](InStream*) { return refused(entry, line); }, false};
+    std::string shown = display_text(entry.stored_name);
+    return {[entry, shown](InStream*) {
+              return refused(entry, shown, "it gives no file name to extract as");
+            },
+            false};
   }
   if (options_.to_stdout && body_failed_ && lacks_own_checks(entry.fields) && !options_.force) {
-    std::string line = "skipped " + display_text(name) +
-                       ": it has no checksum of its own and the body checksum does not match";
-    return {[entry, line](InStream*) { return refused(entry, line); }, false};
+    std::string shown = display_text(name);
+    return {[entry, shown](InStream*) { return refused(entry, shown, kUnverifiable); }, false};
   }
   if (options_.to_stdout)
     return {[entry, name](InStream* data) { return print_member(entry, name, data, stdout); }};
+  if (directory_ < 0 && !open_directory()) {
+    failed_ = stopped_ = true;
+    return {};
+  }
   int dir = directory_;
   bool unnamed = unnamed_;
   return {[dir, unnamed, entry, name](InStream* data) {
@@ -297,12 +331,9 @@ MemberJob<Written> Extraction::plan(const MemberEntry& entry) {
 
 void Extraction::process(Written w) {
   progress_->clear();
-  learn_body();
   if (w.unverifiable && body_failed_ && !options_.force && !options_.to_stdout) {
     discard(&w);
-    w = refused(w.entry, "skipped " + display_text(w.name) +
-                             ": it has no checksum of its own and the body checksum does "
-                             "not match");
+    w = refused(w.entry, display_text(w.name), kUnverifiable);
   }
   done_ = static_cast<uint64_t>(w.entry.data_offset + w.entry.fields.stored_size -
                                 input_.extent.body_begin);
@@ -316,7 +347,6 @@ void Extraction::process(Written w) {
 
 int Extraction::summary(const PumpEnd& end) {
   progress_->clear();
-  learn_body();
   if (!end.damage.empty()) {
     cli_error("extract", input_.name + ": " + end.damage);
     failed_ = true;
@@ -328,30 +358,41 @@ int Extraction::summary(const PumpEnd& end) {
   if (kept_ > 0 && !options_.quiet && options_.overwrite == Overwrite::kAsk && question_ == nullptr)
     cli_error("extract", std::to_string(kept_) + " existing file" + (kept_ == 1 ? "" : "s") +
                              " kept; -o overwrites existing files");
-  if (selected_ == 0 && !stopped_) {
-    cli_error("extract", input_.name + ": " + nothing_selected(options_.patterns));
+  remove_unused_directories();
+  int unmatched = selection_.report_unmatched("extract", input_.name);
+  if (selected_ == 0 && !stopped_ && unmatched == 0) {
+    cli_error("extract", input_.name + ": " + selection_.nothing_selected());
     return kExitFailed;
   }
-  return failed_ || body_failed_ ? kExitFailed : kExitOk;
+  return failed_ || body_failed_ || unmatched > 0 || selected_ == 0 ? kExitFailed : kExitOk;
 }
 
 int Extraction::run() {
   if (int code = open_archive_input("extract", options_.file, &input_)) return code;
   if (!prepare()) return kExitFailed;
-  body_ = std::make_unique<BodyCheck>(input_);
-  // On standard output nothing can be taken back: the verdict comes first.
-  if (options_.to_stdout) learn_body();
   progress_ = std::make_unique<ProgressLine>(options_.quiet || options_.to_stdout,
                                              static_cast<uint64_t>(input_.body_size()));
-  MemberPump<Written> pump(input_, options_.jobs, !options_.to_stdout);
+  // On standard output nothing can be taken back: the verdict comes first.
+  MemberPump<Written> pump(
+      input_, options_.jobs, !options_.to_stdout,
+      options_.to_stdout ? BodyVerdict::kBeforeMembers : BodyVerdict::kBeforeResults);
   PumpHooks<Written> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
   hooks.done = [this](Written w) { process(std::move(w)); };
-  hooks.waiting = [this] { progress_->set(done_, at_work_); };
+  hooks.body = [this](bool fails) {
+    progress_->clear();
+    learn_body(fails);
+  };
+  hooks.waiting = [this](const MemberEntry& latest) {
+    if (!progress_->enabled()) return;
+    std::string name = output_file_name(latest.dos_name, options_.names, options_.lowercase);
+    progress_->set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
+                   display_text(name));
+  };
   hooks.write_failed = [](const Written& w) { return w.write_error != 0; };
   hooks.stop = [this] { return stopped_; };
   pump.run(hooks);
-  return summary(pump.finish());
+  return summary(pump.end());
 }
 
 }  // namespace
@@ -374,8 +415,7 @@ void add_extract_command(CLI::App& app, Command* chosen) {
       "-n,--no-overwrite", [o] { o->overwrite = Overwrite::kNever; },
       "Never overwrite existing files");
   always->excludes(never);
-  cmd->add_option("-x,--exclude", o->excludes, "Members not to extract (shell patterns)")
-      ->allow_extra_args(false);
+  add_exclude_option(cmd, &o->excludes, "Members not to extract (shell patterns)");
   cmd->add_flag("-c,--stdout", o->to_stdout,
                 "Write the members' contents to standard output, nothing else on it");
   cmd->add_flag("-q,--quiet", o->quiet, "Only errors; no progress");

@@ -12,6 +12,7 @@
 #include "tovra/read/input.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/front_part.h"
 
@@ -91,7 +92,8 @@ int run_info(const std::string& file, FILE* out) {
           " members; content checksum on %" PRId64 " of %" PRId64 " compressed members)\n",
           all ? "all set" : "not all set", f.check_body != 0 ? "on" : "off", stored_checked,
           members, content_checked, compressed);
-  return walker.damage().empty() && decoded ? kExitOk : kExitFailed;
+  return CheckedOutput(out).finish("info",
+                                   walker.damage().empty() && decoded ? kExitOk : kExitFailed);
 }
 
 void add_info_command(CLI::App& app, Command* chosen) {

@@ -8,7 +8,7 @@
 #include "archive/checksum.h"
 #include "common/file_util.h"
 #include "methods/method_table.h"
-#include "tovra/read/captured_console.h"
+#include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/spool.h"
@@ -70,12 +70,11 @@ uint32_t body_checksum(const ArchiveInput& input) {
   return sum.sum;
 }
 
-// Whether the body's checksum is to be tested and differs.
+}  // namespace
+
 bool body_checksum_fails(const ArchiveInput& input) {
   return input.fields.check_body != 0 && body_checksum(input) != input.fields.body_checksum;
 }
-
-}  // namespace
 
 ArchiveInput::~ArchiveInput() {
   if (fd >= 0) close(fd);
@@ -133,38 +132,23 @@ int open_archive_input(const std::string& command, const std::string& path, Arch
   return kExitOk;
 }
 
-BodyCheck::BodyCheck(const ArchiveInput& input) {
-  if (input.fields.check_body == 0) {
-    joined_ = true;
-    return;
+LibraryStream::LibraryStream(const ArchiveInput& input, InStream* body)
+    : input_(input), body_(body) {
+  if (body_ == nullptr) {
+    range_ = std::make_unique<RangeInStream>();
+    range_in_init(range_.get(), &input.source, input.extent.body_begin, input.extent.body_end);
+    body_ = &range_->in;
   }
-  thread_ = std::thread([this, &input] { fails_ = body_checksum_fails(input); });
-}
-
-BodyCheck::~BodyCheck() { fails(); }
-
-bool BodyCheck::fails() {
-  if (!joined_) {
-    thread_.join();
-    joined_ = true;
-  }
-  return fails_;
-}
-
-LibraryStream::LibraryStream(const ArchiveInput& input) : input_(input) {
-  body_ = std::make_unique<RangeInStream>();
-  range_in_init(body_.get(), &input.source, input.extent.body_begin, input.extent.body_end);
   if (!input.solid()) {
-    library_walk_init(&walk_, &body_->in, input.body_size());
+    library_walk_init(&walk_, body_, input.body_size());
     return;
   }
   pipe_ = std::make_unique<BytePipe>();
   library_walk_init(&walk_, pipe_->reader(), -1);
   decoder_ = std::thread([this] {
-    CapturedConsole console;
-    decode_status_ = decode_stream(console.console(), input_.fields.solid_method, &body_->in,
-                                   input_.body_size(), pipe_->writer());
-    decoder_text_ = console.reason();
+    const Console console = silent_console();
+    decoded_ = decode_stream(&console, input_.fields.solid_method, body_, input_.body_size(),
+                             pipe_->writer());
     pipe_->close_writer();
   });
 }
@@ -180,12 +164,12 @@ bool LibraryStream::finish(std::string* reason) {
     decoder_.join();
   }
   finished_ = true;
-  if (pipe_ == nullptr || decode_status_ == kDecodeDone) return true;
+  if (pipe_ == nullptr || decoded_.status == kDecodeDone) return true;
   if (find_method(input_.fields.solid_method) == nullptr ||
       find_method(input_.fields.solid_method)->core == nullptr) {
     *reason = "no decoder for the solid method " + std::to_string(input_.fields.solid_method);
   } else {
-    *reason = decoder_text_.empty() ? std::string("it does not decode") : decoder_text_;
+    *reason = decode_reason(decoded_);
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include "archive/format.h"
 #include "archive/reader.h"
 #include "common/byte_source.h"
+#include "methods/decode_result.h"
 #include "tovra/shared/pipe.h"
 
 struct ArchiveInput {
@@ -40,29 +41,17 @@ struct ArchiveInput {
 // readable TOVRA archive); 0 when `input` is ready.
 int open_archive_input(const std::string& command, const std::string& path, ArchiveInput* input);
 
-// The body checksum test, run by a thread of its own while the members are
-// read, so that the input is read from the disk once: both readers take the
-// same blocks, and the one behind finds them in the page cache.
-class BodyCheck {
- public:
-  explicit BodyCheck(const ArchiveInput& input);
-  ~BodyCheck();
-  BodyCheck(const BodyCheck&) = delete;
-  BodyCheck& operator=(const BodyCheck&) = delete;
-  // Waits for the verdict: whether the checksum is to be tested and differs.
-  bool fails();
-
- private:
-  std::thread thread_;
-  bool fails_ = false;
-  bool joined_ = false;
-};
+// Whether the body's checksum is to be tested and differs, from a read of the
+// whole body for it alone.
+bool body_checksum_fails(const ArchiveInput& input);
 
 // The library stream of an archive, walked front to back: the body itself, or
-// the body decoded as it is walked (solid), by a thread of its own.
+// the body decoded as it is walked (solid), by a thread of its own. The body
+// is read from `body` when given (it must outlive the stream), else from the
+// file in blocks of its own.
 class LibraryStream {
  public:
-  explicit LibraryStream(const ArchiveInput& input);
+  explicit LibraryStream(const ArchiveInput& input, InStream* body = nullptr);
   ~LibraryStream();
   LibraryStream(const LibraryStream&) = delete;
   LibraryStream& operator=(const LibraryStream&) = delete;
@@ -72,16 +61,16 @@ class LibraryStream {
   // position behind its record.
   int64_t file_offset() const { return input_.extent.body_begin + walk_.position; }
   // Ends the walk; for a solid body, waits for its decoder. False when the
-  // solid body did not decode, with the decoder's own words in `reason`.
+  // solid body did not decode, with the decoder's words in `reason`.
   bool finish(std::string* reason);
 
  private:
   const ArchiveInput& input_;
   LibraryWalk walk_{};
-  std::unique_ptr<RangeInStream> body_;
+  std::unique_ptr<RangeInStream> range_;
+  InStream* body_;
   std::unique_ptr<BytePipe> pipe_;
   std::thread decoder_;
-  int16_t decode_status_ = 0;
-  std::string decoder_text_;
+  DecodeResult decoded_ = decode_done();
   bool finished_ = false;
 };

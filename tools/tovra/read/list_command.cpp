@@ -1,18 +1,22 @@
-// `tovra list FILE`: the members, their methods and sizes, the names they
-// extract as; `-1`/`-0` the names alone; `--json` one JSON document.
+// `tovra list FILE [PATTERN...]`: the members, their methods and sizes, the
+// names they extract as, and whether their data lie inside the file; `-1`/`-0`
+// the names alone; `--json` one JSON document; `--test` each member decoded.
 #include <inttypes.h>
 
+#include <algorithm>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
 #include "tovra/commands.h"
 #include "tovra/read/commands.h"
 #include "tovra/read/input.h"
+#include "tovra/read/list_json.h"
 #include "tovra/read/member_check.h"
 #include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
+#include "tovra/read/selection.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/front_part.h"
 #include "tovra/shared/jobs.h"
@@ -20,87 +24,43 @@
 
 namespace {
 
-using nlohmann::json;
+std::string extracted_as(const MemberEntry& entry) { return listed_name(entry); }
 
-struct Listed {
-  MemberEntry entry;
-  bool checked = false;
-  MemberCheck check;
-};
-
-std::string extracted_as(const MemberEntry& entry) {
-  return output_file_name(entry.dos_name, NameEncoding::kAuto, false);
+// The method as a word: its name in the method table, "stored", or
+// "unknown(N)" for a number no method has.
+std::string method_word(const MemberFields& f) {
+  if (f.is_stored()) return "stored";
+  const MethodInfo* m = find_method(f.method_number());
+  return m != nullptr ? m->cli_name : "unknown(" + std::to_string(f.method_number()) + ")";
 }
 
-// Bytes as text for JSON: UTF-8 when valid, else code page 437 (the JSON
-// encoder escapes what must be escaped).
-std::string as_text(const std::string& bytes) {
-  return output_file_name(bytes, NameEncoding::kAuto, false);
+// The format's nine-character tag without its blanks, so that every column
+// stays one word.
+std::string tag_word(const MemberFields& f) {
+  if (f.is_stored()) return "-";
+  std::string tag;
+  for (const char* c = method_name(f.method_number()); *c != '\0'; ++c)
+    if (*c != ' ') tag.push_back(*c);
+  return tag;
 }
 
-json method_json(int16_t number, bool stored) {
-  if (stored) return json{{"number", -1}, {"tag", nullptr}, {"name", "stored"}};
-  const MethodInfo* m = find_method(number);
-  return json{{"number", number},
-              {"tag", method_name(number)},
-              {"name", m != nullptr ? json(m->cli_name) : json(nullptr)}};
+// The content's size where it is known: a stored member's, or a decoded one's.
+std::string size_word(const ListedMember& l) {
+  if (l.checked) return std::to_string(l.check.decoded_size);
+  if (l.entry.fields.is_stored() && !l.cut_short()) return std::to_string(l.available);
+  return "-";
 }
 
-std::string hex32(uint32_t v) {
-  char text[16];
-  snprintf(text, sizeof text, "%08" PRIx32, v);
-  return text;
-}
-
-json member_json(const Listed& l) {
-  const MemberFields& f = l.entry.fields;
-  json j = {
-      {"index", l.entry.index},
-      {"name", extracted_as(l.entry)},
-      {"name_hex", hex_bytes(l.entry.dos_name)},
-      {"stored_name", as_text(l.entry.stored_name)},
-      {"stored_name_hex", hex_bytes(l.entry.stored_name)},
-      {"method", method_json(f.method_number(), f.is_stored())},
-      {"stored_size", f.stored_size},
-      {"stored_checksum", hex32(f.stored_checksum)},
-      {"check_stored", f.check_stored != 0},
-      {"content_checksum", hex32(f.content_checksum)},
-      {"check_content", f.check_content != 0},
-      {"program_extracts", l.entry.program_extracts},
-  };
-  if (l.checked) {
-    j["test"] = {{"ok", l.check.ok},
-                 {"reason", l.check.ok ? json(nullptr) : json(l.check.reason)},
-                 {"decoded_size", l.check.decoded_size}};
+void print_comment(FILE* out, const std::string& comment) {
+  fprintf(out, "Comment:\n");
+  std::string text = display_text(comment, true);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    fprintf(out, "  %s\n", text.substr(at, end - at).c_str());
+    at = end + 1;
   }
-  return j;
-}
-
-json front_part_json(const ArchiveInput& input) {
-  if (input.offset == 0) return nullptr;
-  FrontPart front = identify_front_part(&input.source, input.offset);
-  auto text_or_null = [](const std::string& t) { return t.empty() ? json(nullptr) : json(t); };
-  return json{{"kind", front_kind_name(front.kind)},
-              {"machine", text_or_null(front.machine)},
-              {"target", text_or_null(front.target)}};
-}
-
-json archive_json(const ArchiveInput& input) {
-  const ArchiveFields& f = input.fields;
-  return json{
-      {"offset", input.offset},
-      {"self_extracting", input.offset != 0},
-      {"front_part", front_part_json(input)},
-      {"version", f.version},
-      {"solid", input.solid()},
-      {"solid_method", input.solid() ? method_json(f.solid_method, false) : json(nullptr)},
-      {"body_checksum", hex32(f.body_checksum)},
-      {"check_body", f.check_body != 0},
-      {"body_offset", input.extent.body_begin},
-      {"body_size", input.body_size()},
-      {"comment", as_text(input.comment)},
-      {"comment_hex", hex_bytes(input.comment)},
-  };
 }
 
 void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
@@ -116,39 +76,40 @@ void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
             m != nullptr ? m->cli_name : "", m != nullptr ? ")" : "");
   }
   fprintf(out, "\n");
-  if (!input.comment.empty()) {
-    fprintf(out, "Comment:\n");
-    std::string text = display_text(input.comment, true);
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      fprintf(out, "  %s\n", text.substr(at, end - at).c_str());
-      at = end + 1;
-    }
-  }
+  if (!input.comment.empty()) print_comment(out, input.comment);
   if (verbose)
-    fprintf(out, "%-9s  %10s  %-8s %-8s %-6s  %s\n", "Method", "Stored", "Stored", "Content",
-            "Checks", "Name");
+    fprintf(out, "%-15s  %-9s  %10s  %10s  %-10s  %-11s  %-6s  %s\n", "Method", "Tag", "Stored",
+            "Size", "Stored CRC", "Content CRC", "Checks", "Name");
   else
-    fprintf(out, "%-9s  %10s  %s\n", "Method", "Stored", "Name");
+    fprintf(out, "%-15s  %10s  %10s  %s\n", "Method", "Stored", "Size", "Name");
 }
 
-void print_row(FILE* out, const Listed& l, bool verbose) {
-  const MemberFields& f = l.entry.fields;
+// The name and what the row has to say about the member.
+std::string row_name(const ListedMember& l) {
   std::string name = display_text(extracted_as(l.entry));
   if (l.entry.stored_name != extracted_as(l.entry))
     name += "  (stored as " + display_text(l.entry.stored_name) + ")";
   if (!l.entry.program_extracts) name += "  [passed over by the self-extractor: no dot]";
-  std::string method = member_method_text(f.method);
+  if (l.cut_short())
+    name += "  (cut short: " + std::to_string(l.available) + " of " +
+            std::to_string(l.entry.fields.stored_size) + " bytes)";
+  else if (l.checked && !l.check.ok)
+    name += "  (FAILED: " + l.check.reason + ")";
+  return name;
+}
+
+void print_row(FILE* out, const ListedMember& l, bool verbose) {
+  const MemberFields& f = l.entry.fields;
+  std::string method = method_word(f), size = size_word(l), name = row_name(l);
   if (verbose) {
     std::string checks =
         std::string(f.check_stored != 0 ? "S" : "-") + (f.check_content != 0 ? "C" : "-");
-    fprintf(out, "%-9s  %10" PRId32 "  %-8s %-8s %-6s  %s\n", method.c_str(), f.stored_size,
-            hex32(f.stored_checksum).c_str(), hex32(f.content_checksum).c_str(), checks.c_str(),
-            name.c_str());
+    fprintf(out, "%-15s  %-9s  %10" PRId32 "  %10s  %-10s  %-11s  %-6s  %s\n", method.c_str(),
+            tag_word(f).c_str(), f.stored_size, size.c_str(), hex32(f.stored_checksum).c_str(),
+            hex32(f.content_checksum).c_str(), checks.c_str(), name.c_str());
   } else {
-    fprintf(out, "%-9s  %10" PRId32 "  %s\n", method.c_str(), f.stored_size, name.c_str());
+    fprintf(out, "%-15s  %10" PRId32 "  %10s  %s\n", method.c_str(), f.stored_size, size.c_str(),
+            name.c_str());
   }
 }
 
@@ -160,44 +121,75 @@ class Listing {
       : options_(options),
         out_(out),
         input_(input),
-        check_(options.json && options.test),
-        table_(!options.json && !options.names_only && !options.nul) {
-    // The body checksum is tested by a thread of its own while the members
-    // are read, so that the file is read from the disk once.
-    if (check_) body_ = std::make_unique<BodyCheck>(input);
-  }
+        selection_(options.patterns, options.excludes),
+        table_(!options.json && !options.names_only && !options.nul) {}
   int run();
 
  private:
-  MemberJob<Listed> plan(const MemberEntry& entry) const;
-  void show(const Listed& l);
+  MemberJob<ListedMember> plan(const MemberEntry& entry);
+  void show(const ListedMember& l);
+  // The closing fields of the JSON document, or the table's total line.
+  void print_totals(const PumpEnd& end, bool body_failed, int unmatched);
   int summary(const PumpEnd& end);
 
   const ListOptions& options_;
   FILE* out_;
+  CheckedOutput output_{out_};
   const ArchiveInput& input_;
-  bool check_;  // each member decoded and judged
+  MemberSelection selection_;
   bool table_;
-  std::unique_ptr<BodyCheck> body_;
-  json members_ = json::array();
+  std::unique_ptr<JsonListing> json_;
   int64_t count_ = 0;
   int64_t shown_ = 0;
   int64_t stored_total_ = 0;
-  bool failed_ = false;
+  int64_t cut_ = 0;
+  int64_t failed_ = 0;
 };
 
-MemberJob<Listed> Listing::plan(const MemberEntry& entry) const {
-  if (!check_) return {[entry](InStream*) { return Listed{entry, false, {}}; }, false};
-  return {[entry](InStream* data) {
-    return Listed{entry, true, check_member(entry.fields, data, nullptr)};
-  }};
+// Bytes of a member's data inside the file: a plain body's from where they
+// begin to the end of the file; a solid body's as many as its decoded stream
+// gives, read through the walk.
+int64_t available_in_file(const ArchiveInput& input, const MemberEntry& entry) {
+  int64_t room = input.extent.body_end - entry.data_offset;
+  return std::max<int64_t>(0, std::min<int64_t>(entry.fields.stored_size, room));
 }
 
-void Listing::show(const Listed& l) {
+int64_t available_in_stream(InStream* data) {
+  uint8_t buffer[1 << 14];
+  int64_t total = 0;
+  while (size_t n = stream_read(data, buffer, sizeof buffer)) total += static_cast<int64_t>(n);
+  return total;
+}
+
+ListedMember listed(const MemberEntry& entry, int64_t available) {
+  ListedMember l;
+  l.entry = entry;
+  l.available = available;
+  return l;
+}
+
+MemberJob<ListedMember> Listing::plan(const MemberEntry& entry) {
+  if (!selection_.selects(entry)) return {};
+  if (options_.test)
+    return {[entry](InStream* data) {
+      ListedMember l = listed(entry, 0);
+      l.checked = true;
+      l.check = check_member(entry.fields, data, nullptr);
+      l.available = static_cast<int64_t>(l.check.stored_read);
+      return l;
+    }};
+  if (input_.solid())
+    return {[entry](InStream* data) { return listed(entry, available_in_stream(data)); }};
+  int64_t available = available_in_file(input_, entry);
+  return {[entry, available](InStream*) { return listed(entry, available); }, false};
+}
+
+void Listing::show(const ListedMember& l) {
   ++count_;
-  if (l.checked && !l.check.ok) failed_ = true;
+  if (l.cut_short()) ++cut_;
+  if (l.checked && !l.check.ok) ++failed_;
   if (options_.json) {
-    members_.push_back(member_json(l));
+    json_->member(l);
   } else if (options_.nul) {
     std::string name = extracted_as(l.entry);
     fwrite(name.data(), 1, name.size(), out_);
@@ -211,40 +203,61 @@ void Listing::show(const Listed& l) {
   }
 }
 
-int Listing::summary(const PumpEnd& end) {
-  bool body_failed = check_ && body_->fails();
+void Listing::print_totals(const PumpEnd& end, bool body_failed, int unmatched) {
   if (options_.json) {
-    json doc = {{"file", input_.name},
-                {"archive", archive_json(input_)},
-                {"members", members_},
-                {"member_count", count_},
-                {"damage", end.damage.empty() ? json(nullptr) : json(end.damage)},
-                {"solid_body_error", end.solid_ok ? json(nullptr) : json(end.solid_reason)}};
-    if (check_) doc["body_checksum_ok"] = !body_failed;
-    fprintf(out_, "%s\n", doc.dump(2).c_str());
+    JsonTotals totals{count_,
+                      cut_,
+                      unmatched,
+                      end.damage,
+                      end.solid_ok ? nullptr : &end.solid_reason,
+                      options_.test,
+                      !body_failed};
+    json_->finish(totals);
   } else if (table_) {
-    fprintf(out_, "%" PRId64 " member%s, %" PRId64 " bytes stored\n", shown_,
-            shown_ == 1 ? "" : "s", stored_total_);
+    fprintf(out_, "%" PRId64 " member%s, %" PRId64 " byte%s stored\n", shown_,
+            shown_ == 1 ? "" : "s", stored_total_, stored_total_ == 1 ? "" : "s");
     if (count_ > shown_)
       fprintf(out_, "(%" PRId64 " more passed over by the self-extractor: see -v)\n",
               count_ - shown_);
   }
+}
+
+int Listing::summary(const PumpEnd& end) {
+  bool body_failed = options_.test && end.body_fails;
+  int unmatched = selection_.report_unmatched("list", input_.name);
+  print_totals(end, body_failed, unmatched);
   fflush(out_);
-  if (!end.damage.empty()) cli_error("list", input_.name + ": " + end.damage);
+  const std::string& file = input_.name;
+  if (cut_ > 0)
+    cli_error("list", file + ": " + std::to_string(cut_) + " member" +
+                          (cut_ == 1 ? " is" : "s are") + " cut short: the file ends inside " +
+                          (cut_ == 1 ? "its" : "their") + " data");
+  if (failed_ > 0)
+    cli_error("list", file + ": " + std::to_string(failed_) + " member" +
+                          (failed_ == 1 ? "" : "s") + " failed the test");
+  if (body_failed) cli_error("list", file + ": the body checksum does not match");
+  if (!end.damage.empty()) cli_error("list", file + ": " + end.damage);
   if (!end.solid_ok)
-    cli_error("list", input_.name + ": the solid body does not decode: " + end.solid_reason);
-  if (!end.damage.empty() || !end.solid_ok || failed_) return kExitFailed;
-  return body_failed ? kExitFailed : kExitOk;
+    cli_error("list", file + ": the solid body does not decode: " + end.solid_reason);
+  bool none = count_ == 0 && selection_.has_includes() && unmatched == 0;
+  if (none) cli_error("list", file + ": " + selection_.nothing_selected());
+  bool bad = cut_ > 0 || failed_ > 0 || body_failed || !end.damage.empty() || !end.solid_ok;
+  return bad || unmatched > 0 || none ? kExitFailed : kExitOk;
 }
 
 int Listing::run() {
-  MemberPump<Listed> pump(input_, options_.jobs, check_);
+  // The body checksum is taken from the blocks the members are read from.
+  MemberPump<ListedMember> pump(input_, options_.jobs, options_.test,
+                                options_.test ? BodyVerdict::kAtEnd : BodyVerdict::kNone);
   if (table_) print_table_head(out_, input_, options_.verbose);
-  PumpHooks<Listed> hooks;
+  if (options_.json) json_ = std::make_unique<JsonListing>(out_, input_);
+  PumpHooks<ListedMember> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
-  hooks.done = [this](Listed l) { show(l); };
+  hooks.done = [this](ListedMember l) { show(l); };
+  // Once standard output fails, nothing more is read for it.
+  hooks.stop = [this] { return output_.failed(); };
   pump.run(hooks);
-  return summary(pump.finish());
+  return output_.finish("list", summary(pump.end()));
 }
 
 }  // namespace
@@ -259,14 +272,21 @@ int run_list(const ListOptions& options, FILE* out) {
 void add_list_command(CLI::App& app, Command* chosen) {
   auto o = std::make_shared<ListOptions>();
   CLI::App* cmd = add_archive_command(app, "list", "List the members of an archive", &o->file);
-  cmd->add_flag("-v,--verbose", o->verbose,
-                "Also the checksums, their test flags and the members the self-extractor passes "
-                "over");
-  cmd->add_flag("-1", o->names_only, "Names only, one per line");
-  cmd->add_flag("-0", o->nul, "Names only, each ended by a NUL byte (raw, for xargs -0)");
+  cmd->add_option("PATTERN", o->patterns, "Members to list (shell patterns; default: all)");
+  add_exclude_option(cmd, &o->excludes, "Members not to list (shell patterns)");
+  auto* verbose =
+      cmd->add_flag("-v,--verbose", o->verbose,
+                    "Also the tags, checksums, their test flags and the members the self-extractor "
+                    "passes over");
+  auto* one = cmd->add_flag("-1", o->names_only, "Names only, one per line");
+  auto* nul =
+      cmd->add_flag("-0", o->nul, "Names only, each ended by a NUL byte (raw, for xargs -0)");
   auto* json = cmd->add_flag("--json", o->json, "One JSON document");
-  cmd->add_flag("--test", o->test, "With --json: each member's verdict and decoded size")
-      ->needs(json);
+  // One form of output at a time: never a silent choice between two.
+  for (CLI::Option* form : {one, nul, json}) verbose->excludes(form);
+  one->excludes(nul)->excludes(json);
+  nul->excludes(json);
+  cmd->add_flag("--test", o->test, "Each member decoded and checked: its verdict and decoded size");
   add_jobs_option(cmd, &o->jobs);
   cmd->callback([o, chosen] { *chosen = [o] { return run_list(*o, stdout); }; });
 }

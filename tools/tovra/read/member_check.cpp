@@ -5,7 +5,7 @@
 #include "archive/checksum.h"
 #include "archive/reader.h"
 #include "methods/method_table.h"
-#include "tovra/read/captured_console.h"
+#include "tovra/shared/decode_words.h"
 
 namespace {
 
@@ -45,36 +45,48 @@ struct StoredBytes {
   }
 };
 
-// Copies a stored member's bytes to its content.
-void copy_stored(InStream* in, OutStream* out) {
-  while (in->next != in->end || in->refill(in)) {
-    stream_write(out, in->next, static_cast<size_t>(in->end - in->next));
-    in->next = in->end;
-  }
+// What checking a member needs beyond the decoder, made once for each thread
+// and used for every member it checks: no allocation per member.
+struct CheckState {
+  StoredBytes stored;
+  ChecksumOutStream sink;
+};
+
+CheckState& thread_state() {
+  thread_local std::unique_ptr<CheckState> state;
+  if (state == nullptr) state = std::make_unique<CheckState>();
+  return *state;
 }
 
 }  // namespace
 
 MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* content) {
-  auto stored = std::make_unique<StoredBytes>();
+  CheckState& state = thread_state();
+  StoredBytes* stored = &state.stored;
   stored->init(data, member.stored_size);
-  auto sink = std::make_unique<ChecksumOutStream>();
-  checksum_out_init(sink.get(), content);
-  CapturedConsole console;
-  int16_t status = kDecodeDone;
+  ChecksumOutStream* sink = &state.sink;
+  checksum_out_init(sink, content);
+  // Progress marks go nowhere.
+  const Console console = silent_console();
+  DecodeResult result = decode_done();
   const MethodInfo* method = member.is_stored() ? nullptr : find_method(member.method_number());
   bool decodable = method != nullptr && method->core != nullptr;
-  if (member.is_stored())
-    copy_stored(&stored->in, &sink->out);
-  else if (decodable)
-    status = method->core(console.console(), &stored->in, member.stored_size, &sink->out);
-  checksum_out_finish(sink.get());
+  uint64_t decoded = 0;
+  if (member.is_stored()) {
+    // Its content is its stored bytes, summed already: no second sum.
+    decoded = stream_copy(&stored->in, content);
+  } else if (decodable) {
+    result = method->core(&console, &stored->in, member.stored_size, &sink->out);
+    checksum_out_finish(sink);
+    decoded = sink->state.count;
+  }
   stored->read_rest();
+  int16_t status = result.status;
 
   MemberCheck check;
-  check.decoded_size = sink->state.count;
-  std::string decoder_reason = console.reason();
-  if (decoder_reason.empty()) decoder_reason = "it does not decode";
+  check.decoded_size = decoded;
+  check.stored_read = stored->sum.count;
+  std::string decoder_reason = decode_reason(result);
   if (stored->sum.count < static_cast<uint64_t>(member.stored_size)) {
     check.reason = "its data are cut short (" + std::to_string(stored->sum.count) + " of " +
                    std::to_string(member.stored_size) + " bytes)";

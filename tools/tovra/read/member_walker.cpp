@@ -1,11 +1,11 @@
 #include "tovra/read/member_walker.h"
 
-#include <fnmatch.h>
 #include <string.h>
 
 #include "archive/dos_name.h"
 
-MemberWalker::MemberWalker(const ArchiveInput& input) : input_(input), library_(input) {}
+MemberWalker::MemberWalker(const ArchiveInput& input, InStream* body)
+    : input_(input), library_(input, body) {}
 
 bool MemberWalker::next(MemberEntry* entry) {
   LibraryWalk* walk = library_.walk();
@@ -23,7 +23,7 @@ bool MemberWalker::next(MemberEntry* entry) {
     case RecordRead::kEnd:
       return false;
     case RecordRead::kCutShort:
-      damage_ = "the library stream ends inside the member record at offset " + std::to_string(at);
+      damage_ = "the member list ends inside the member record at offset " + std::to_string(at);
       return false;
     case RecordRead::kNegativeSize:
       damage_ = "the member record at offset " + std::to_string(at) + " has a negative size";
@@ -50,14 +50,4 @@ std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const Mem
   range_in_init(range.get(), &input.source, entry.data_offset,
                 entry.data_offset + entry.fields.stored_size);
   return range;
-}
-
-bool matches_any(const std::vector<std::string>& patterns, const std::string& extracted_as,
-                 const std::string& stored_name) {
-  if (patterns.empty()) return true;
-  for (const std::string& p : patterns)
-    if (fnmatch(p.c_str(), extracted_as.c_str(), FNM_CASEFOLD) == 0 ||
-        fnmatch(p.c_str(), stored_name.c_str(), FNM_CASEFOLD) == 0)
-      return true;
-  return false;
 }

@@ -22,7 +22,8 @@ struct MemberEntry {
 
 class MemberWalker {
  public:
-  explicit MemberWalker(const ArchiveInput& input);
+  // `body`: where the body is read from (see LibraryStream).
+  explicit MemberWalker(const ArchiveInput& input, InStream* body = nullptr);
   // The next member; false at the end of the library, or at a damaged record
   // (damage() then says what).
   bool next(MemberEntry* entry);
@@ -46,20 +47,3 @@ class MemberWalker {
 
 // A member's data read from the file by a job of its own (plain bodies).
 std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const MemberEntry& entry);
-
-// What `read` makes of the member's data: read from the file when members are
-// read side by side (`own_range`, plain bodies only), else through the walk,
-// whose blocks already hold them (before the walker's next call of next()).
-template <typename Read>
-auto read_member(const ArchiveInput& input, MemberWalker* walker, const MemberEntry& entry,
-                 bool own_range, const Read& read) {
-  if (!own_range) return read(walker->data());
-  std::unique_ptr<RangeInStream> data = member_range(input, entry);
-  return read(&data->in);
-}
-
-// Shell-style patterns (as fnmatch: *, ?, [...]), case-insensitive, matched
-// against the name a member extracts as and against its stored name. No
-// patterns: every member.
-bool matches_any(const std::vector<std::string>& patterns, const std::string& extracted_as,
-                 const std::string& stored_name);

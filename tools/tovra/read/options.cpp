@@ -7,3 +7,8 @@ CLI::App* add_archive_command(CLI::App& app, const char* name, const char* help,
       ->required();
   return cmd;
 }
+
+CLI::Option* add_exclude_option(CLI::App* command, std::vector<std::string>* excludes,
+                                const char* help) {
+  return command->add_option("-x,--exclude", *excludes, help)->allow_extra_args(false);
+}

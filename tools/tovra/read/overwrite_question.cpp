@@ -29,14 +29,11 @@ std::unique_ptr<OverwriteQuestion> OverwriteQuestion::open_terminal() {
 
 OverwriteQuestion::~OverwriteQuestion() { close(fd_); }
 
-int OverwriteQuestion::read_key() {
-  struct termios saved;
-  if (tcgetattr(fd_, &saved) != 0) return -1;
+int OverwriteQuestion::read_key(const struct termios& saved) {
   struct termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  note_terminal(fd_, &saved);
   tcsetattr(fd_, TCSANOW, &raw);
   // Nothing typed before the question answers it.
   tcflush(fd_, TCIFLUSH);
@@ -46,14 +43,19 @@ int OverwriteQuestion::read_key() {
     n = read(fd_, keys, sizeof keys);
   } while (n < 0 && errno == EINTR);
   tcsetattr(fd_, TCSANOW, &saved);
-  forget_terminal();
   return n > 0 ? keys[0] : -1;
 }
 
 Overwrite OverwriteQuestion::ask(const std::string& name) {
   all_ = none_ = false;
+  struct termios saved;
+  if (tcgetattr(fd_, &saved) != 0) return Overwrite::kNever;
+  // From before the question shows until its answer: an ending signal then
+  // restores the terminal and ends the question's line.
+  note_terminal(fd_, &saved);
   tell(fd_, "Overwrite " + name + "? [y]es, [n]o, [A]ll, [N]one: ");
-  int key = read_key();
+  int key = read_key(saved);
+  forget_terminal();
   Overwrite answer = Overwrite::kNever;
   std::string echo = "no";
   if (key == 'y' || key == 'Y') {

@@ -3,6 +3,8 @@
 // one key, y(es), n(o), A(ll), N(one).
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
 #include <string>
 
@@ -25,7 +27,8 @@ class OverwriteQuestion {
 
  private:
   explicit OverwriteQuestion(int fd) : fd_(fd) {}
-  int read_key();
+  // One key press in one-key mode, the terminal set back to `saved` after it.
+  int read_key(const struct termios& saved);
 
   int fd_;
   bool all_ = false;

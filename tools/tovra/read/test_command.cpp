@@ -9,6 +9,8 @@
 #include "tovra/read/member_pump.h"
 #include "tovra/read/member_walker.h"
 #include "tovra/read/options.h"
+#include "tovra/read/selection.h"
+#include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
@@ -36,50 +38,43 @@ class Testing {
       : options_(options),
         out_(out),
         input_(input),
-        body_(input),
-        progress_(options.quiet, static_cast<uint64_t>(input.body_size())) {}
+        progress_(options.quiet, static_cast<uint64_t>(input.body_size())),
+        selection_(options.patterns, options.excludes) {}
   int run();
 
  private:
-  MemberJob<Tested> plan(const MemberEntry& entry) const;
+  MemberJob<Tested> plan(const MemberEntry& entry);
   void report(const Tested& t);
-  // The body's verdict, reported once, before the first member's line.
-  void learn_body();
+  // The body's verdict, reported before the first member's line.
+  void learn_body(bool fails);
   int summary(const PumpEnd& end);
 
   const TestOptions& options_;
   FILE* out_;
+  CheckedOutput output_{out_};
   const ArchiveInput& input_;
-  // The body is checked by a thread of its own while the members are decoded.
-  BodyCheck body_;
-  bool body_known_ = false;
   ProgressLine progress_;
-  int failed_ = 0;        // members
-  bool damaged_ = false;  // the body or the library
+  MemberSelection selection_;
+  int failed_ = 0;  // every FAILED line: members, the body, the member list, a solid body
   int64_t tested_ = 0;
 };
 
-MemberJob<Tested> Testing::plan(const MemberEntry& entry) const {
-  if (!matches_any(options_.patterns, output_file_name(entry.dos_name, NameEncoding::kAuto, false),
-                   entry.stored_name))
-    return {};
+MemberJob<Tested> Testing::plan(const MemberEntry& entry) {
+  if (!selection_.selects(entry)) return {};
   return {[entry](InStream* data) {
     return Tested{entry, check_member(entry.fields, data, nullptr)};
   }};
 }
 
-void Testing::learn_body() {
-  if (body_known_) return;
-  body_known_ = true;
-  if (body_.fails()) {
+void Testing::learn_body(bool fails) {
+  if (fails) {
     fprintf(out_, "FAILED (body): the body checksum does not match\n");
-    damaged_ = true;
+    ++failed_;
   }
 }
 
 void Testing::report(const Tested& t) {
   progress_.clear();
-  learn_body();
   ++tested_;
   if (!t.check.ok) ++failed_;
   if (t.check.ok && options_.quiet) return;
@@ -92,32 +87,43 @@ void Testing::report(const Tested& t) {
 
 int Testing::summary(const PumpEnd& end) {
   progress_.clear();
-  learn_body();
   if (!end.damage.empty()) {
-    fprintf(out_, "FAILED (library): %s\n", end.damage.c_str());
-    damaged_ = true;
+    fprintf(out_, "FAILED (member list): %s\n", end.damage.c_str());
+    ++failed_;
   }
   if (!end.solid_ok) {
     fprintf(out_, "FAILED (solid body): %s\n", end.solid_reason.c_str());
-    damaged_ = true;
+    ++failed_;
   }
-  fprintf(out_, "%lld member%s tested, %d failed\n", static_cast<long long>(tested_),
+  int unmatched = selection_.report_unmatched("test", input_.name);
+  fprintf(out_, "%lld member%s tested, %d failed", static_cast<long long>(tested_),
           tested_ == 1 ? "" : "s", failed_);
-  if (tested_ == 0) {
-    cli_error("test", input_.name + ": " + nothing_selected(options_.patterns));
-    return kExitFailed;
-  }
-  return failed_ == 0 && !damaged_ ? kExitOk : kExitFailed;
+  if (unmatched > 0)
+    fprintf(out_, "; %d pattern%s matched no member", unmatched, unmatched == 1 ? "" : "s");
+  fprintf(out_, "\n");
+  if (tested_ == 0 && unmatched == 0)
+    cli_error("test", input_.name + ": " + selection_.nothing_selected());
+  return tested_ > 0 && failed_ == 0 && unmatched == 0 ? kExitOk : kExitFailed;
 }
 
 int Testing::run() {
-  MemberPump<Tested> pump(input_, options_.jobs, true);
+  MemberPump<Tested> pump(input_, options_.jobs, true, BodyVerdict::kBeforeResults);
   PumpHooks<Tested> hooks;
   hooks.plan = [this](const MemberEntry& entry) { return plan(entry); };
   hooks.done = [this](Tested t) { report(t); };
-  hooks.waiting = [this] { progress_.set(0, ""); };
+  hooks.body = [this](bool fails) {
+    progress_.clear();
+    learn_body(fails);
+  };
+  hooks.waiting = [this](const MemberEntry& latest) {
+    if (!progress_.enabled()) return;
+    progress_.set(static_cast<uint64_t>(latest.data_offset - input_.extent.body_begin),
+                  shown_name(latest));
+  };
+  // Once standard output fails, nothing more is decoded for it.
+  hooks.stop = [this] { return output_.failed(); };
   pump.run(hooks);
-  return summary(pump.finish());
+  return output_.finish("test", summary(pump.end()));
 }
 
 }  // namespace
@@ -134,6 +140,7 @@ void add_test_command(CLI::App& app, Command* chosen) {
   CLI::App* cmd = add_archive_command(
       app, "test", "Decode and verify every member, writing nothing anywhere", &o->file);
   cmd->add_option("PATTERN", o->patterns, "Members to test (shell patterns; default: all)");
+  add_exclude_option(cmd, &o->excludes, "Members not to test (shell patterns)");
   cmd->add_flag("-q,--quiet", o->quiet, "Only failures and the summary; no progress");
   add_jobs_option(cmd, &o->jobs);
   cmd->callback([o, chosen] { *chosen = [o] { return run_test(*o, stdout); }; });

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <vector>
+
 #include "common/cp437.h"
 
 namespace {
@@ -65,6 +67,12 @@ bool is_control_character(uint32_t cp) {
 
 namespace {
 
+// The bidirectional embeddings, overrides and isolates, which reorder what a
+// terminal shows ("EVIL\u202eT.EXE" reads as another name): never shown raw.
+bool is_bidirectional_control(uint32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
 void append_escaped(std::string* out, uint32_t cp, bool keep_newlines) {
   switch (cp) {
     case '\n':
@@ -85,6 +93,63 @@ void append_escaped(std::string* out, uint32_t cp, bool keep_newlines) {
   else
     snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(cp));
   *out += text;
+}
+
+// The lower-case form of a letter of the scripts DOS code pages and old
+// archives hold (Latin, Greek, Cyrillic); any other code point as it is.
+uint32_t lower_letter(uint32_t cp) {
+  if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+  if (cp == 0x178) return 0xFF;
+  bool even_pairs = (cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177);
+  bool odd_pairs = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+  if ((even_pairs && cp % 2 == 0) || (odd_pairs && cp % 2 == 1)) return cp + 1;
+  if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 0x20;
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+  return cp;
+}
+
+bool is_lower_letter(uint32_t cp) {
+  if (cp == 0xFF) return true;
+  for (uint32_t step : {1u, 0x20u, 0x50u})
+    if (cp >= step && lower_letter(cp - step) == cp) return true;
+  return false;
+}
+
+// The characters of `name`: UTF-8, or code page 437 bytes when `cp437`.
+std::vector<uint32_t> characters(const std::string& name, bool cp437) {
+  std::vector<uint32_t> out;
+  for (size_t at = 0; at < name.size();) {
+    unsigned char c = static_cast<unsigned char>(name[at]);
+    size_t n = 1;
+    uint32_t cp = c < 0x80 ? c : cp437 ? kCp437High[c - 0x80] : utf8_decode_at(name, at, &n);
+    out.push_back(cp);
+    at += n;
+  }
+  return out;
+}
+
+// An all-capital name in lower case, in its own encoding; a letter whose
+// lower case has no form in code page 437 stays as it is there.
+std::string lower_case_name(const std::string& name) {
+  bool cp437 = !is_valid_utf8(name);
+  std::vector<uint32_t> chars = characters(name, cp437);
+  for (uint32_t cp : chars)
+    if (is_lower_letter(cp)) return name;
+  std::string out;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    uint32_t cp = lower_letter(chars[i]);
+    if (!cp437) {
+      append_utf8(&out, cp);
+      continue;
+    }
+    std::string byte;
+    std::string as_utf8;
+    append_utf8(&as_utf8, cp);
+    out += utf8_to_cp437(as_utf8, &byte) ? byte : std::string(1, name[i]);
+  }
+  return out;
 }
 
 }  // namespace
@@ -144,7 +209,7 @@ std::string display_text(const std::string& bytes, bool keep_newlines) {
     at += n;
     if (cp == '\\') {
       out += "\\\\";
-    } else if (is_control_character(cp)) {
+    } else if (is_control_character(cp) || is_bidirectional_control(cp)) {
       append_escaped(&out, cp, keep_newlines);
     } else {
       append_utf8(&out, cp);
@@ -192,14 +257,7 @@ std::string output_file_name(const std::string& dos_name, NameEncoding encoding,
       }
       break;
   }
-  if (lowercase) {
-    bool has_lower = false;
-    for (char c : name) has_lower = has_lower || (c >= 'a' && c <= 'z');
-    if (!has_lower)
-      for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return lowercase ? lower_case_name(name) : name;
 }
 
 std::string hex_bytes(const std::string& bytes) {

@@ -27,8 +27,8 @@ bool utf8_to_cp437(const std::string& text, std::string* out);
 
 // A name or comment for a terminal, a pipe or a log: valid UTF-8 stays, other
 // bytes are read as code page 437, and control bytes are shown escaped
-// (\n \r \t \\ \xNN), never raw. `keep_newlines` leaves line ends as they are
-// (a comment's lines).
+// (\n \r \t \\ \xNN), never raw, and so are the bidirectional controls
+// (\u202e). `keep_newlines` leaves line ends as they are (a comment's lines).
 std::string display_text(const std::string& bytes, bool keep_newlines = false);
 
 // A path of this system for a message: its UTF-8 characters as display_text

@@ -16,9 +16,11 @@
 template <typename Result>
 class OrderedJobs {
  public:
-  // Fewer threads when the system gives no more (a limit on processes or on
-  // address space); with none, every job runs in the caller's thread.
-  explicit OrderedJobs(unsigned threads) {
+  // `threads` counts the caller's: threads - 1 workers, fewer when the system
+  // gives no more (a limit on processes or on address space); with none,
+  // every job runs in the caller's thread. `window`: see window(); 0 for
+  // twice the workers.
+  explicit OrderedJobs(unsigned threads, size_t window = 0) : window_(window) {
     try {
       for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
@@ -37,7 +39,10 @@ class OrderedJobs {
 
   // How many results may wait before the caller should take one: enough to
   // keep every thread busy, few enough to bound memory.
-  size_t window() const { return workers_.empty() ? 1 : 2 * workers_.size(); }
+  size_t window() const {
+    if (workers_.empty()) return 1;
+    return window_ > 0 ? window_ : 2 * workers_.size();
+  }
 
   void submit(std::function<Result()> job) {
     if (workers_.empty()) {
@@ -87,6 +92,7 @@ class OrderedJobs {
     }
   }
 
+  size_t window_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;

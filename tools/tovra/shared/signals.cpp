@@ -28,7 +28,12 @@ struct termios terminal_saved;
 
 void on_signal(int signal_number) {
   int fd = terminal_fd.load();
-  if (fd >= 0) tcsetattr(fd, TCSANOW, &terminal_saved);
+  if (fd >= 0) {
+    tcsetattr(fd, TCSANOW, &terminal_saved);
+    // The question's line is open: end it before the shell's prompt comes.
+    ssize_t ignored = write(fd, "\n", 1);
+    (void)ignored;
+  }
   for (Slot& s : slots)
     if (s.used.load()) unlinkat(s.directory_fd, s.name, 0);
   _exit(128 + signal_number);

@@ -14,6 +14,7 @@ void install_cli_signal_handlers();
 int track_temporary(int directory_fd, const char* name);
 void release_temporary(int slot);
 
-// The terminal settings to put back if a signal ends the run in a question.
+// The terminal settings to put back if a signal ends the run in a question,
+// whose open line the signal then ends.
 void note_terminal(int fd, const struct termios* saved);
 void forget_terminal();

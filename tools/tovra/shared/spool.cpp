@@ -6,20 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-bool write_all_at(int fd, int64_t offset, const uint8_t* data, size_t count, int* error) {
-  while (count > 0) {
-    ssize_t n = pwrite(fd, data, count, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? errno : EIO;
-      return false;
-    }
-    data += n;
-    offset += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
+#include "common/file_util.h"
 
 int private_temporary(const std::string& directory) {
   std::string dir = directory.empty() ? "." : directory;

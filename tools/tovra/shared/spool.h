@@ -13,9 +13,6 @@
 #include "archive/checksum.h"
 #include "common/stream.h"
 
-// Writes all of `data` at `offset` of `fd`; false with errno in `error`.
-bool write_all_at(int fd, int64_t offset, const uint8_t* data, size_t count, int* error);
-
 // A private read-write file in `directory` that no other process can open;
 // -1 with errno set when none can be made.
 int private_temporary(const std::string& directory);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "methods/bit_reader.h"
-#include "methods/testing.h"
+#include "reference/method_forms.h"
 #include "support/temp_dir.h"
 
 namespace {
