@@ -2,7 +2,7 @@
 // not have, for runs of the real program.
 #pragma once
 
-#include "archive/writer.h"
+#include "support/archive_layout.h"
 
 // Method 3, P = 4, L = 3: "abc", then a copy of 3 from position 0: "abcabc".
 Bytes window_stream();
