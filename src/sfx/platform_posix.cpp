@@ -12,7 +12,7 @@
 #include "sfx/platform.h"
 #include "sfx/signal_hold.h"
 
-const char kPlatformName[] = "Linux";
+const char kBannerCredit[] = "self-extracting archive for Linux";
 
 bool open_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -101,7 +101,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-const char kPlatformName[] = "Windows";
+const char kBannerCredit[] = "self-extracting archive for Windows";
 
 bool open_standard_descriptors() {
   _fmode = _O_BINARY;
