@@ -14,6 +14,7 @@
 #undef remove
 #undef access
 #undef pread
+#undef pwrite
 #undef ftruncate
 
 #include <windows.h>
@@ -249,17 +250,43 @@ int tovra_access(const char* path, int mode) {
   return _waccess(wide, mode);
 }
 
-ssize_t tovra_pread(int fd, void* data, size_t count, int64_t offset) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+namespace {
+
+// At most this much in one call, so that the count fits a DWORD and the result an int.
+constexpr size_t kLargestTransfer = 0x40000000;
+
+OVERLAPPED at_offset(int64_t offset) {
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
+DWORD transfer_size(size_t count) {
+  return static_cast<DWORD>(count > kLargestTransfer ? kLargestTransfer : count);
+}
+
+}  // namespace
+
+ssize_t tovra_pread(int fd, void* data, size_t count, int64_t offset) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  OVERLAPPED at = at_offset(offset);
   DWORD got = 0;
-  DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
-  if (ReadFile(handle, data, want, &got, &at) != 0) return static_cast<ssize_t>(got);
+  if (ReadFile(handle, data, transfer_size(count), &got, &at) != 0)
+    return static_cast<ssize_t>(got);
   DWORD error = GetLastError();
   if (error == ERROR_HANDLE_EOF) return 0;
   set_errno_from(error);
+  return -1;
+}
+
+ssize_t tovra_pwrite(int fd, const void* data, size_t count, int64_t offset) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  OVERLAPPED at = at_offset(offset);
+  DWORD put = 0;
+  if (WriteFile(handle, data, transfer_size(count), &put, &at) != 0)
+    return static_cast<ssize_t>(put);
+  set_errno_from(GetLastError());
   return -1;
 }
 

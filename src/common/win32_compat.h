@@ -62,6 +62,7 @@ int tovra_rename_no_replace(const char* from, const char* to);
 int tovra_unlink(const char* path);
 int tovra_access(const char* path, int mode);
 ssize_t tovra_pread(int fd, void* data, size_t count, int64_t offset);
+ssize_t tovra_pwrite(int fd, const void* data, size_t count, int64_t offset);
 int tovra_ftruncate(int fd, int64_t size);
 
 // stat() is both the record and the call, as on POSIX.
@@ -85,6 +86,7 @@ inline int tovra_lstat(const char* path, struct tovra_stat* info) {
 #undef remove
 #undef access
 #undef pread
+#undef pwrite
 #undef ftruncate
 #define open tovra_open
 #define fopen tovra_fopen
@@ -96,6 +98,7 @@ inline int tovra_lstat(const char* path, struct tovra_stat* info) {
 #define remove tovra_unlink
 #define access tovra_access
 #define pread tovra_pread
+#define pwrite tovra_pwrite
 #define ftruncate tovra_ftruncate
 
 #endif  // _WIN32

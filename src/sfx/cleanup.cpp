@@ -43,7 +43,7 @@ bool is_watched_output(const RunContext* run, const char* path) {
 bool rename_no_replace(const char* from, const char* to) {
 #ifdef _WIN32
   return tovra_rename_no_replace(from, to) == 0;
-#endif
+#else
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kRenameNoReplace) == 0) return true;
   if (errno != ENOSYS && errno != EINVAL) return false;
@@ -65,6 +65,7 @@ bool rename_no_replace(const char* from, const char* to) {
     return false;
   }
   return rename(from, to) == 0;
+#endif
 }
 
 namespace {
