@@ -16,6 +16,8 @@
 #undef pread
 #undef pwrite
 #undef ftruncate
+#undef close
+#undef fclose
 
 #include <windows.h>
 
@@ -99,6 +101,21 @@ DWORD access_of(int flags) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The handles of the files open through tovra_open, for tovra_close_open_files.
+// More than the run ever has open at once.
+constexpr int kOpenFiles = 64;
+HANDLE open_files[kOpenFiles];
+
+void note_open(HANDLE handle) {
+  for (HANDLE& slot : open_files)
+    if (InterlockedCompareExchangePointer(&slot, handle, nullptr) == nullptr) return;
+}
+
+void note_closed(HANDLE handle) {
+  for (HANDLE& slot : open_files)
+    if (InterlockedCompareExchangePointer(&slot, nullptr, handle) == handle) return;
+}
+
 void fill_stat(const BY_HANDLE_FILE_INFORMATION& file, struct tovra_stat* info) {
   info->st_dev = file.dwVolumeSerialNumber;
   info->st_ino = static_cast<tovra_ino_t>(file.nFileIndexHigh) << 32 | file.nFileIndexLow;
@@ -143,7 +160,9 @@ int tovra_open(const char* path, int flags, ...) {
   if (fd < 0) {
     CloseHandle(handle);
     errno = EMFILE;
+    return -1;
   }
+  note_open(handle);
   return fd;
 }
 
@@ -291,3 +310,20 @@ ssize_t tovra_pwrite(int fd, const void* data, size_t count, int64_t offset) {
 }
 
 int tovra_ftruncate(int fd, int64_t size) { return _chsize_s(fd, size) == 0 ? 0 : -1; }
+
+int tovra_close(int fd) {
+  note_closed(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  return _close(fd);
+}
+
+int tovra_fclose(FILE* file) {
+  note_closed(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+  return fclose(file);
+}
+
+void tovra_close_open_files() {
+  for (HANDLE& slot : open_files) {
+    HANDLE handle = InterlockedExchangePointer(&slot, nullptr);
+    if (handle != nullptr) CloseHandle(handle);
+  }
+}

@@ -12,6 +12,8 @@
 //   - stat() tells files apart by volume serial and file index, and sees
 //     reparse points (links) as links.
 //   - rename() replaces what stands at the new name, as on POSIX.
+//   - The files open at a moment are known, so that an ending run can close
+//     them: a file removed while open keeps its name until it is closed.
 #pragma once
 
 #ifdef _WIN32
@@ -64,6 +66,11 @@ int tovra_access(const char* path, int mode);
 ssize_t tovra_pread(int fd, void* data, size_t count, int64_t offset);
 ssize_t tovra_pwrite(int fd, const void* data, size_t count, int64_t offset);
 int tovra_ftruncate(int fd, int64_t size);
+int tovra_close(int fd);
+int tovra_fclose(FILE* file);
+// Closes, at the system, every file open through open() or fopen(), so that
+// those removed while open go at once. For a run that ends right after.
+void tovra_close_open_files();
 
 // stat() is both the record and the call, as on POSIX.
 #pragma GCC diagnostic push
@@ -88,6 +95,8 @@ inline int tovra_lstat(const char* path, struct tovra_stat* info) {
 #undef pread
 #undef pwrite
 #undef ftruncate
+#undef close
+#undef fclose
 #define open tovra_open
 #define fopen tovra_fopen
 #define stat tovra_stat
@@ -100,5 +109,7 @@ inline int tovra_lstat(const char* path, struct tovra_stat* info) {
 #define pread tovra_pread
 #define pwrite tovra_pwrite
 #define ftruncate tovra_ftruncate
+#define close tovra_close
+#define fclose tovra_fclose
 
 #endif  // _WIN32

@@ -80,20 +80,21 @@ void stop_run_thread() {
 
 // Ctrl-C, Ctrl-Break and closing the console end the run as an ending signal
 // does elsewhere. The handler runs on a thread of its own: the run's thread
-// is stopped first, the member output it writes is closed (a file still open
-// keeps its name), then the run's files go and the process ends with status 1.
+// is stopped first, the files it has open are closed (a file still open keeps
+// its name: an entry set aside could not be put back, and a removed one would
+// stay until the process is gone), then the run's files go and the process
+// ends with status 1.
 BOOL WINAPI on_console_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   if (InterlockedExchange(&ending, 1) != 0) {
     Sleep(INFINITE);  // the first event ends the process
   }
   if (run_thread != nullptr) stop_run_thread();
-  if (signal_run != nullptr && signal_run->destination.fd >= 0)
-    CloseHandle(reinterpret_cast<HANDLE>(_get_osfhandle(signal_run->destination.fd)));
   if (stdout_is_console && screen_line_open) {
     DWORD written;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\n", 1, &written, nullptr);
   }
+  tovra_close_open_files();
   if (signal_run != nullptr) cleanup_remove_from_signal(signal_run);
   TerminateProcess(GetCurrentProcess(), 1);
   return TRUE;
