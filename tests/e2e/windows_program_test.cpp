@@ -12,10 +12,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
+#include <thread>
 
 #include "support/built_programs.h"
 #include "support/fault_members.h"
 #include "support/sfx_fixture.h"
+#include "support/terminal.h"
 
 namespace {
 
@@ -134,6 +137,37 @@ TEST_F(WindowsProgram, TheRunningProgramIsNeverReplaced) {
   EXPECT_NE(wine.out.find("Error: Can't open SELF.EXE for write\n"), std::string::npos) << wine.out;
   EXPECT_TRUE(file_bytes(self) == before);
   EXPECT_EQ(files(), (std::set<std::string>{"self.exe", "z.txt"}));
+}
+
+// wine's console draws each character with cursor codes around it, and a
+// blank as a move: the visible characters alone.
+std::string console_text(const std::string& screen) {
+  static const std::regex kControl("\x1b\\[[0-9;?]*[A-Za-z]");
+  return std::regex_replace(screen, kControl, "");
+}
+
+// At a console: one key answers, without Enter. (That keys typed before the
+// question are discarded cannot be shown here: wine's console takes the
+// terminal's bytes into its input only as the program reads.)
+TEST_F(WindowsProgram, OneKeyAtTheConsoleWithoutEnter) {
+  Bytes archive = build_archive(plain_archive({stored_member("a.txt", "console\n")}));
+  std::string file = programs_.path("console.exe");
+  write_sfx(file, file_bytes(sfx_program()), archive);
+  Terminal console(wine_, {file}, work_.path());
+  ASSERT_TRUE(console.started());
+  const std::string question = "directory?[y/N]:";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (console_text(console.screen()).find(question) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    console.read_some(100);
+  ASSERT_NE(console_text(console.screen()).find(question), std::string::npos)
+      << console_text(console.screen());
+  console.type("y");
+  EXPECT_EQ(console.wait_exit(), 0);
+  // (wine's terminal shows the key as typed, then the program's answer)
+  const std::string text = console_text(console.screen());
+  EXPECT_NE(text.find("Yes", text.find(question)), std::string::npos) << text;
+  EXPECT_EQ(work_.read("a.txt"), "console\n");
 }
 
 // Overwrite Yes, then the member fails its checksum: the old file is back
