@@ -16,6 +16,7 @@ done
 found=()
 missing=()
 architectures=()
+no_recommends=""
 # need PACKAGE TEST...: PACKAGE is found when the test command succeeds.
 need() {
   local package=$1
@@ -73,6 +74,10 @@ if [ $cross = yes ]; then
   need qemu-user command -v qemu-aarch64
   # The 64-bit loader alone: the package "wine" would bring a 32-bit one too.
   need wine64 test -x /usr/lib/wine/wine64
+  # Without what these recommend: a 32-bit wine (of whichever architecture
+  # comes first) and qemu-user-binfmt, which would register the emulators
+  # for the whole machine (the tests register them in a namespace of their own).
+  no_recommends=--no-install-recommends
 fi
 
 echo "Found: ${found[*]:-nothing}"
@@ -85,7 +90,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Added the architecture $arch"
   done
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $no_recommends "${missing[@]}"
   echo "Installed: ${missing[*]}"
 else
   echo "Installed: nothing (everything was there)"
