@@ -44,6 +44,7 @@ set(TOVRA_METHODS_SOURCES
   src/methods/window/decoder.cpp)
 set(TOVRA_SFX_SOURCES
   src/sfx/cleanup.cpp
+  src/sfx/console_line.cpp
   src/sfx/dialogue.cpp
   src/sfx/fatal_stop.cpp
   src/sfx/file_env.cpp

@@ -3,16 +3,14 @@
 #include <windows.h>
 
 #include "sfx/cleanup.h"
+#include "sfx/console_line.h"
 #include "sfx/platform.h"
 #include "sfx/signal_hold.h"
 
 namespace {
 
-// Whether standard output is a console, whether the last byte handed to it is
-// not a newline, and whether the console shows an unfinished line.
+// Whether standard output is a console.
 volatile LONG stdout_is_console = 0;
-volatile LONG line_handed_open = 0;
-volatile LONG screen_line_open = 0;
 
 // The run that a console event cleans up after, and its thread.
 RunContext* signal_run = nullptr;
@@ -22,23 +20,6 @@ volatile LONG ending = 0;
 bool is_console(DWORD which) {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
-}
-
-void program_write(void*, int stream, const char* text, size_t length) {
-  if (stream == 2) {
-    fwrite(text, 1, length, stderr);
-    return;
-  }
-  fwrite(text, 1, length, stdout);
-  if (length == 0) return;
-  if (memchr(text, '\n', length) != nullptr) screen_line_open = 0;
-  line_handed_open = text[length - 1] != '\n';
-}
-
-void program_flush(void*) {
-  if (line_handed_open) screen_line_open = 1;
-  fflush(stdout);
-  screen_line_open = line_handed_open;
 }
 
 int program_key(void*) { return read_key_press(); }
@@ -90,7 +71,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     Sleep(INFINITE);  // the first event ends the process
   }
   if (run_thread != nullptr) stop_run_thread();
-  if (stdout_is_console && screen_line_open) {
+  if (stdout_is_console && console_line_open()) {
     DWORD written;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\n", 1, &written, nullptr);
   }
@@ -132,7 +113,7 @@ void own_executable_path(const char* first_argument, char* out, size_t size) {
 }
 
 Console program_console() {
-  return Console{program_write, program_flush, program_key, nullptr, nullptr, nullptr};
+  return Console{console_line_write, console_line_flush, program_key, nullptr, nullptr, nullptr};
 }
 
 int read_key_press() {
