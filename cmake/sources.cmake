@@ -39,6 +39,8 @@ set(TOVRA_METHODS_SOURCES
   src/methods/method_table.cpp
   src/methods/history/decoder.cpp
   src/methods/rle/decoder.cpp
+  src/methods/sixpack/decode_table.cpp
+  src/methods/sixpack/decode_tree.cpp
   src/methods/sixpack/decoder.cpp
   src/methods/sixpack/model.cpp
   src/methods/window/decoder.cpp)
@@ -58,10 +60,14 @@ set(TOVRA_SFX_SOURCES
 set(TOVRA_WRITER_SOURCES
   src/archive/writer.cpp)
 set(TOVRA_ENCODER_SOURCES
+  src/methods/best_encoders.cpp
   src/methods/encoder_input.cpp
   src/methods/encoders.cpp
   src/methods/rle/encoder.cpp
+  src/methods/sixpack/best_encoder.cpp
+  src/methods/sixpack/best_parse.cpp
   src/methods/sixpack/encoder.cpp
+  src/methods/sixpack/match_tree.cpp
   src/methods/sixpack/slot_tree.cpp)
 set(TOVRA_SFX_MAIN src/sfx/main.cpp)
 foreach(list COMMON ARCHIVE METHODS SFX WRITER ENCODER)

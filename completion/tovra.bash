@@ -15,10 +15,11 @@ _tovra_options() {
         extract) echo "-d -C -o -n -x -c --stdout -q --names --lowercase --force -j" ;;
         info) echo "" ;;
         pack) echo "-r --recursive -L --dereference --dos-names --names --comment" \
-                   "--comment-file --comment-raw --method --solid --stub --archive-only" \
+                   "--comment-file --comment-raw --method --solid --best --stub --archive-only" \
                    "--target --list-targets" \
                    "-j --jobs -q --quiet" ;;
-        decode | encode | help) echo "" ;;
+        encode) echo "--best" ;;
+        decode | help) echo "" ;;
     esac
 }
 

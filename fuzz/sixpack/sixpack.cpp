@@ -28,13 +28,13 @@ struct Decoded {
   bool capped;
 };
 
-Decoded decode(SixpackModel* model, const uint8_t* data, size_t size) {
+Decoded decode(SixpackDecodeTree* tree, const uint8_t* data, size_t size) {
   MemoryInStream in;
   MemoryOutStream out;
   memory_in_init(&in, data, size);
   memory_out_init(&out, kOutputCap);
   Decoded d;
-  d.status = expand_sixpack_stream(&in.in, &out.out, model);
+  d.status = expand_sixpack_stream(&in.in, &out.out, tree);
   d.bytes.assign(out.data, out.data + memory_out_size(&out));
   d.capped = out.dropped > 0 || memory_out_size(&out) == kOutputCap;
   memory_out_release(&out);
@@ -44,13 +44,8 @@ Decoded decode(SixpackModel* model, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SixpackModel model;
-  static bool ready = false;
-  if (!ready) {
-    if (!sixpack_model_allocate(&model)) abort();
-    ready = true;
-  }
-  Decoded fast = decode(&model, data, size);
+  static SixpackDecodeTree tree;
+  Decoded fast = decode(&tree, data, size);
   if (fast.status != kSixpackComplete && fast.status != kSixpackCutShort) abort();
   if (size <= kCompareDecodeLimit && !fast.capped) {
     sixpack_reference::Decoded plain =
@@ -62,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> input(data, data + size), stream;
   if (!compress_sixpack_buffer(input, &stream)) abort();
   if (size <= kCompareCompressLimit && stream != sixpack_reference::compress(input)) abort();
-  Decoded back = decode(&model, stream.data(), stream.size());
+  Decoded back = decode(&tree, stream.data(), stream.size());
   if (back.status != kSixpackComplete || back.bytes != input) abort();
   return 0;
 }

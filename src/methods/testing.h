@@ -5,8 +5,8 @@
 #pragma once
 
 struct SixpackBitReader;
-struct SixpackModel;
+struct SixpackDecodeTree;
 
 // One symbol from the reader, as decode_symbol with sixpack_get_bit would
 // give it, with the same adaptation; test sixpack_reader_overrun afterwards.
-int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader);
+int sixpack_decode_symbol(SixpackDecodeTree* tree, SixpackBitReader* reader);

@@ -46,7 +46,7 @@ void adapt_model(SixpackModel* model, int symbol) {
 
 int16_t compress_sixpack(const Console* console, const char* source, const char* destination) {
   SixpackModel model;
-  if (!sixpack_model_allocate(&model, false)) {
+  if (!sixpack_model_allocate(&model)) {
     report_out_of_memory(console);
     return 1;
   }

@@ -264,6 +264,7 @@ Decoded decode(const std::vector<uint8_t>& stream) {
     }
     int s = n - 629;
     model.adapt(s);
+    ++result.symbols;
     result.halvings = model.halvings;
     result.root_jumps_over_2000 = model.root_jumps_over_2000;
     if (s == 256) break;

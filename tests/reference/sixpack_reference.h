@@ -48,6 +48,7 @@ std::vector<uint8_t> compress(const std::vector<uint8_t>& input, Trace* trace = 
 struct Decoded {
   std::vector<uint8_t> bytes;
   bool complete = false;
+  long symbols = 0;  // symbols decoded, the end symbol included
   int halvings = 0;
   int root_jumps_over_2000 = 0;
 };

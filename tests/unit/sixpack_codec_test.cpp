@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,21 +39,20 @@ struct Expanded {
   Bytes bytes;
 };
 
-Expanded expand(const Bytes& stream, SixpackModel* model = nullptr) {
-  SixpackModel own;
-  if (model == nullptr) {
-    EXPECT_TRUE(sixpack_model_allocate(&own));
-    model = &own;
+Expanded expand(const Bytes& stream, SixpackDecodeTree* tree = nullptr) {
+  std::unique_ptr<SixpackDecodeTree> own;
+  if (tree == nullptr) {
+    own.reset(new SixpackDecodeTree);
+    tree = own.get();
   }
   MemoryInStream in;
   memory_in_init(&in, stream.data(), stream.size());
   MemoryOutStream out;
   memory_out_init(&out, 64 << 20);
   Expanded result;
-  result.status = expand_sixpack_stream(&in.in, &out.out, model);
+  result.status = expand_sixpack_stream(&in.in, &out.out, tree);
   result.bytes.assign(out.data, out.data + memory_out_size(&out));
   memory_out_release(&out);
-  if (model == &own) sixpack_model_release(&own);
   return result;
 }
 
@@ -361,20 +361,25 @@ TEST(SixpackDecoder, BytesAfterTheEndSymbolAreIgnored) {
 TEST(SixpackDecoder, SecondRunStartsAfresh) {
   Bytes input = text(30000);
   Bytes stream = compress(input);
-  SixpackModel model;
-  ASSERT_TRUE(sixpack_model_allocate(&model));
-  Expanded first = expand(stream, &model);
-  Expanded second = expand(stream, &model);
-  sixpack_model_release(&model);
+  SixpackDecodeTree tree;
+  Expanded first = expand(stream, &tree);
+  Expanded second = expand(stream, &tree);
   EXPECT_TRUE(first.bytes == input);
   EXPECT_TRUE(second.bytes == input);
 }
 
 // Every cut before the end symbol is noticed, wherever it falls (in a code,
 // in extra bits, between symbols), and what came out is a prefix.
-TEST(SixpackDecoder, EveryCutStopsShort) {
-  Bytes input = text(2500, 3);
-  input.insert(input.end(), 300, 'z');
+struct CutInput {
+  const char* name;
+  Bytes (*make)();
+};
+void PrintTo(const CutInput& c, std::ostream* os) { *os << c.name; }
+
+class SixpackCuts : public ::testing::TestWithParam<CutInput> {};
+
+TEST_P(SixpackCuts, EveryCutStopsShort) {
+  const Bytes input = GetParam().make();
   Bytes stream = compress(input);
   for (size_t cut = 0; cut < stream.size(); ++cut) {
     Bytes part(stream.begin(), stream.begin() + static_cast<long>(cut));
@@ -384,6 +389,18 @@ TEST(SixpackDecoder, EveryCutStopsShort) {
     ASSERT_TRUE(std::equal(back.bytes.begin(), back.bytes.end(), input.begin())) << cut;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SixpackCuts,
+                         ::testing::Values(CutInput{"text_then_run",
+                                                    [] {
+                                                      Bytes b = text(2500, 3);
+                                                      b.insert(b.end(), 300, 'z');
+                                                      return b;
+                                                    }},
+                                           // Codes past the table's eight levels.
+                                           CutInput{"binary", [] { return binary(2500, 4); }},
+                                           CutInput{"random", [] { return random(1500, 5); }}),
+                         [](const ::testing::TestParamInfo<CutInput>& p) { return p.param.name; });
 
 // --- The file-level entries. ---
 

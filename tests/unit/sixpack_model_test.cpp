@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "methods/sixpack/decode_tree.h"
 #include "methods/sixpack/decoder.h"
 #include "methods/sixpack/model.h"
 #include "methods/sixpack/slot_tree.h"
@@ -69,6 +70,30 @@ struct Model {
   return ::testing::AssertionSuccess();
 }
 
+// The decoder's table follows its tree: for every eight bits, the slots that
+// the walk from the root passes through and where it ends; the spare slot's
+// neighbour still weighs nothing.
+::testing::AssertionResult table_follows_tree(const SixpackDecodeTree& t) {
+  if (t.weight[kSixpackPastLeafSlot + 1] != 0)
+    return ::testing::AssertionFailure() << "the spare sibling gained weight";
+  for (int p = 0; p < kSixpackTableEntries; ++p) {
+    int n = kSixpackRoot, depth = 0;
+    for (; depth < kSixpackTableLevels && n <= kSixpackLastInner; ++depth) {
+      int slot = 2 * n + ((p >> (kSixpackTableLevels - 1 - depth)) & 1);
+      if (t.path[p][depth] != slot)
+        return ::testing::AssertionFailure() << "bits " << p << ", level " << depth + 1;
+      n = t.node[slot];
+    }
+    for (int k = depth; k < kSixpackTableLevels; ++k)
+      if (t.path[p][k] != kSixpackPastLeafSlot)
+        return ::testing::AssertionFailure() << "bits " << p << ", below the leaf";
+    int end = (n << kSixpackEndNodeShift) | depth;
+    if (depth == 1) end |= kSixpackEndSlow;
+    if (t.end[p] != end) return ::testing::AssertionFailure() << "bits " << p << ", end";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SixpackModelInit, NineAndTenBitCodes) {
   Model model;
   for (int s = 0; s < kSixpackSymbols; ++s) EXPECT_EQ(model.depth(s), s <= 394 ? 9 : 10) << s;
@@ -120,6 +145,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, SixpackFirstAdaptation,
                            return p.param.name;
                          });
 
+// Packs bits, first bit at the top of each byte.
+struct BitPacker {
+  std::vector<uint8_t> bytes;
+  int used = 8;
+  void put(int bit) {
+    if (used == 8) {
+      bytes.push_back(0);
+      used = 0;
+    }
+    bytes.back() = static_cast<uint8_t>(bytes.back() | (bit << (7 - used)));
+    ++used;
+  }
+};
+
 // Symbol sequences that drive the tree through its rare rules.
 struct SymbolRun {
   const char* name;
@@ -157,6 +196,15 @@ std::vector<int> one_symbol_then_others() {
 std::vector<int> weights_wrap() {
   std::vector<int> s(70000, 65);
   for (int i = 0; i < 3000; ++i) s.push_back((i * 7) % 300);
+  return s;
+}
+
+// One symbol until its leaf is a child of the root, then a few others until
+// a node below the root's other child outweighs it: the leaf moves down again.
+std::vector<int> root_child_moves_down() {
+  std::vector<int> s(600, 97);
+  std::mt19937 rng(9);
+  for (int i = 0; i < 3000; ++i) s.push_back(static_cast<int>(rng() % 6));
   return s;
 }
 
@@ -199,27 +247,101 @@ TEST_P(SixpackModelRules, SlotTreeMatchesStepByStepRendering) {
   EXPECT_EQ(reference.halvings > 0, c.halves);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SixpackModelRules,
-                         ::testing::Values(SymbolRun{"uniform", uniform_symbols, true, false},
-                                           SymbolRun{"skewed", skewed_symbols, true, false},
-                                           SymbolRun{"one_symbol_then_others",
-                                                     one_symbol_then_others, false, true},
-                                           SymbolRun{"weights_wrap", weights_wrap, false, true}),
-                         [](const ::testing::TestParamInfo<SymbolRun>& p) { return p.param.name; });
-
-// Packs bits, first bit at the top of each byte.
-struct BitPacker {
-  std::vector<uint8_t> bytes;
-  int used = 8;
-  void put(int bit) {
-    if (used == 8) {
-      bytes.push_back(0);
-      used = 0;
-    }
-    bytes.back() = static_cast<uint8_t>(bytes.back() | (bit << (7 - used)));
-    ++used;
+// The decoder's layout of the tree: each symbol read back from its code, the
+// same tree after it, and the table still following the tree.
+TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStepRendering) {
+  const SymbolRun& c = GetParam();
+  sixpack_reference::Model reference;
+  reference.init();
+  std::vector<int> symbols = c.make();
+  BitPacker packer;
+  for (int s : symbols) {
+    for (int bit : reference.code_of(s)) packer.put(bit);
+    reference.adapt(s);
   }
-};
+  MemoryInStream in;
+  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
+  SixpackBitReader reader;
+  sixpack_reader_init(&reader, &in.in);
+  SixpackDecodeTree tree;
+  decode_tree_init(&tree);
+  Model exported;
+  reference.init();
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    ASSERT_EQ(sixpack_decode_symbol(&tree, &reader), symbols[i]) << "symbol " << i;
+    reference.adapt(symbols[i]);
+    decode_tree_export(&tree, &exported.m);
+    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(tree)) << "after symbol " << i;
+  }
+  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SixpackModelRules,
+    ::testing::Values(SymbolRun{"uniform", uniform_symbols, true, false},
+                      SymbolRun{"skewed", skewed_symbols, true, false},
+                      SymbolRun{"one_symbol_then_others", one_symbol_then_others, false, true},
+                      SymbolRun{"weights_wrap", weights_wrap, false, true},
+                      SymbolRun{"root_child_moves_down", root_child_moves_down, true, false}),
+    [](const ::testing::TestParamInfo<SymbolRun>& p) { return p.param.name; });
+
+// A tree grown into one long branch, the leaf of symbol i - 1 under inner node
+// i, which the stream of a real input hardly reaches: codes of every length up
+// to 628 bits, through the decoder's table, its walk past it, and its
+// step-by-step path past 32 levels, with exchanges at every depth.
+TEST(SixpackDecodeTreeDeep, CodesOfEveryLengthMatchThePlainModel) {
+  sixpack_reference::Model reference;
+  reference.init();
+  for (int i = kSixpackRoot; i <= kSixpackLastInner; ++i) {
+    reference.left[i] = static_cast<int16_t>(kSixpackLastInner + i);
+    reference.right[i] = static_cast<int16_t>(i < kSixpackLastInner ? i + 1 : kSixpackLastNode);
+    reference.parent[reference.left[i]] = reference.parent[reference.right[i]] =
+        static_cast<int16_t>(i);
+  }
+  for (int n = kSixpackFirstLeaf; n <= kSixpackLastNode; ++n) reference.weight[n] = 1;
+  for (int i = kSixpackLastInner; i >= kSixpackRoot; --i)
+    reference.weight[i] = static_cast<int16_t>(reference.weight[reference.left[i]] +
+                                               reference.weight[reference.right[i]]);
+  const sixpack_reference::Model start = reference;
+
+  std::mt19937 rng(12);
+  std::vector<int> symbols(3000);
+  for (int& x : symbols) x = static_cast<int>(rng() % kSixpackSymbols);
+  BitPacker packer;
+  int deepest = 0;
+  for (int s : symbols) {
+    std::vector<int> code = reference.code_of(s);
+    deepest = std::max(deepest, static_cast<int>(code.size()));
+    for (int bit : code) packer.put(bit);
+    reference.adapt(s);
+  }
+  EXPECT_GT(deepest, 300);
+  EXPECT_GT(reference.halvings, 0);
+
+  Model imported;
+  memcpy(imported.m.parent, start.parent, sizeof start.parent);
+  memcpy(imported.m.weight, start.weight, sizeof start.weight);
+  memcpy(imported.m.left_child, start.left, sizeof start.left);
+  memcpy(imported.m.right_child, start.right, sizeof start.right);
+  SixpackDecodeTree tree;
+  decode_tree_import(&tree, &imported.m);
+  ASSERT_TRUE(table_follows_tree(tree));
+  MemoryInStream in;
+  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
+  SixpackBitReader reader;
+  sixpack_reader_init(&reader, &in.in);
+  reference = start;
+  Model exported;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    ASSERT_EQ(sixpack_decode_symbol(&tree, &reader), symbols[i]) << "symbol " << i;
+    reference.adapt(symbols[i]);
+    decode_tree_export(&tree, &exported.m);
+    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(tree)) << "after symbol " << i;
+  }
+  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+}
 
 // The compressor's side and both decoding walks, symbol by symbol on one
 // stream, hold the same tree after every symbol.
@@ -250,7 +372,9 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
     }
   }
 
-  Model encoder, fast, plain;
+  Model encoder, plain, fast_exported;
+  SixpackDecodeTree fast;
+  decode_tree_init(&fast);
   sixpack_reference::Model reference;  // tells which paths the run took
   reference.init();
   int deepest = 0;
@@ -265,7 +389,7 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
     reference.adapt(symbols[i]);
     encode_symbol(
         &encoder.m, [](uint32_t, int) {}, symbols[i]);
-    ASSERT_EQ(sixpack_decode_symbol(&fast.m, &fast_reader), symbols[i]) << i;
+    ASSERT_EQ(sixpack_decode_symbol(&fast, &fast_reader), symbols[i]) << i;
     ASSERT_EQ(decode_symbol(&plain.m, [&plain_reader] { return sixpack_get_bit(&plain_reader); }),
               symbols[i])
         << i;
@@ -274,26 +398,15 @@ TEST(SixpackModelSideBySide, EncoderAndDecodersHoldEqualTrees) {
       ASSERT_EQ(sixpack_get_bits(&fast_reader, bits), extra[i]) << i;
       ASSERT_EQ(sixpack_get_bits(&plain_reader, bits), extra[i]) << i;
     }
-    ASSERT_TRUE(same_tree(encoder.m, fast.m)) << "fast walk, after symbol " << i;
+    decode_tree_export(&fast, &fast_exported.m);
+    ASSERT_TRUE(same_tree(encoder.m, fast_exported.m)) << "decoder's tree, after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(fast)) << "after symbol " << i;
     ASSERT_TRUE(same_tree(encoder.m, plain.m)) << "bitwise walk, after symbol " << i;
   }
   EXPECT_FALSE(sixpack_reader_overrun(&fast_reader));
   EXPECT_FALSE(sixpack_reader_overrun(&plain_reader));
   EXPECT_GT(reference.halvings, 0);
   EXPECT_GT(deepest, 12);  // codes longer than the decoder's branch-free walk
-
-  // The decoder's two-step entries still follow the child links.
-  for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) {
-    auto child = [&](int node, int bit) {
-      return node > kSixpackLastInner ? node : (bit ? fast.m.right_child : fast.m.left_child)[node];
-    };
-    for (int b = 0; b < 2; ++b)
-      for (int c = 0; c < 2; ++c) {
-        uint32_t entry = fast.m.two_steps[4 * n + 2 * b + c];
-        ASSERT_EQ(static_cast<int>(entry >> 16), child(n, b)) << n;
-        ASSERT_EQ(static_cast<int>(entry & 0xFFFF), child(child(n, b), c)) << n;
-      }
-  }
 }
 
 }  // namespace

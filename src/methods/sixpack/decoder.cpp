@@ -3,20 +3,45 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "methods/sixpack/closed_form.h"
 #include "methods/testing.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 // A copy writes whole 8-byte words, up to 64 bytes past the position.
 constexpr int kCopySlack = kSixpackMaxCopy;
 
+// Eight bytes, the first one on top, whatever the machine's byte order.
 inline uint64_t load_be64(const uint8_t* p) {
   uint64_t v;
   memcpy(&v, p, sizeof v);
-  return __builtin_bswap64(v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// Fills the buffer to at least 56 bits (as many whole bytes as fit, straight
+// from the input's buffer while it holds eight more, else through
+// sixpack_top_up) and returns the first eight. When eight were there already,
+// as after every symbol of the fast path, they are taken from before the fill,
+// so that the table look-up does not wait for the input's load.
+inline unsigned sixpack_reader_fill(SixpackBitReader* reader) {
+  constexpr int kTop = 64 - kSixpackTableLevels;
+  if (reader->in_bits_left < kSixpackTableLevels) {
+    sixpack_reader_top_up(reader);
+    return static_cast<unsigned>(reader->in_bits >> kTop);
+  }
+  const uint64_t kept = reader->in_bits;
+  InStream* in = reader->in;
+  if (in->end - in->next >= 8) {
+    reader->in_bits |= load_be64(in->next) >> reader->in_bits_left;
+    in->next += (63 - reader->in_bits_left) >> 3;
+    reader->in_bits_left |= 56;
+  } else if (reader->in_bits_left < 56) {
+    sixpack_reader_top_up(reader);
+  }
+  return static_cast<unsigned>(kept >> kTop);
 }
 
 // back >= length, so each word's bytes that count come from before `to`; the
@@ -27,12 +52,18 @@ inline void copy_word(uint8_t* to, const uint8_t* from) {
   memcpy(to, &word, sizeof word);
 }
 
-// The first 16 bytes without a branch: most copies are short.
+// The first 32 bytes without a branch: most copies are shorter.
 inline void copy_words(uint8_t* to, const uint8_t* from, int length) {
   copy_word(to, from);
   copy_word(to + 8, from + 8);
-  for (int i = 16; i < length; i += 8) copy_word(to + i, from + i);
+  copy_word(to + 16, from + 16);
+  copy_word(to + 24, from + 24);
+  for (int i = 32; i < length; i += 8) copy_word(to + i, from + i);
 }
+
+constexpr int16_t kRangeBase[kSixpackRanges] = {sixpack_range_base(0), sixpack_range_base(1),
+                                                sixpack_range_base(2), sixpack_range_base(3),
+                                                sixpack_range_base(4), sixpack_range_base(5)};
 
 // 65536 / 62 rounded up: the copy code's range by a multiplication.
 constexpr int kRangeReciprocal = 1058;
@@ -43,124 +74,99 @@ constexpr bool range_by_reciprocal_is_exact() {
 }
 static_assert(range_by_reciprocal_is_exact(), "kRangeReciprocal gives the range of every code");
 
-// Levels walked without a branch: codes up to this length (nearly all of
-// them in text) cost no mispredicted loop exit.
-constexpr int kFreeLevels = 8;
+// A range's extra bits by arithmetic, not a load: the next symbol's bits wait for them.
+constexpr int kRangeBitsStep = 2;
+constexpr bool range_bits_are_arithmetic() {
+  for (int r = 0; r < kSixpackRanges; ++r)
+    if (range_bits[r] != range_bits[0] + kRangeBitsStep * r) return false;
+  return true;
+}
+static_assert(range_bits_are_arithmetic(), "range_bits grow by kRangeBitsStep");
 
-// decode_symbol with the reader, two levels per step through the two-step
-// entries, and the adaptation without a loop when no exchange can happen.
-__attribute__((always_inline)) inline int decode_symbol_fast(SixpackModel* model,
-                                                             SixpackBitReader* reader) {
-  int16_t nodes[kSixpackMaxDepth + 1];
-  int16_t siblings[kSixpackMaxDepth + 1];
-  int16_t prefix[kFreeLevels + 1];  // sibling weights from the root down
-  // Zero below the leaf; element 0, the root's "uncle", is never beaten.
-  int16_t sibling_weight[kFreeLevels + 1];
-  const uint32_t* steps = model->two_steps;
-  int16_t* weight = model->weight;
+// Codes up to this length take the fast path, with the bit buffer filled to
+// at least 56 bits before each symbol: such a code and a copy's extra bits.
+constexpr int kFastDepth = 32;
 
-  if (reader->in_bits_left < kFreeLevels) sixpack_reader_top_up(reader);
-  const uint64_t bits = reader->in_bits;
-  int n = kSixpackRoot;
-  int depth = 0;
-  int sum = 0;
-  nodes[0] = static_cast<int16_t>(n);
-  prefix[0] = 0;
-  sibling_weight[0] = INT16_MAX;
-#pragma GCC unroll 4
-  for (int k = 1; k < kFreeLevels; k += 2) {
-    int two = static_cast<int>(bits >> (63 - k)) & 3;
-    const uint32_t* entry = steps + 4 * n;
-    uint32_t here = entry[two];
-    int child = static_cast<int>(here >> 16);
-    int grandchild = static_cast<int>(here & 0xFFFF);
-    // Past the leaf the nodes repeat it and count nothing. The weights are
-    // loaded either way and masked: a branch on where the leaf lies would
-    // be mispredicted on most symbols.
-    int inner1 = n <= kSixpackLastInner;
-    int inner2 = child <= kSixpackLastInner;
-    int w1 = weight[entry[two ^ 2] >> 16] & -inner1;
-    int w2 = weight[entry[two ^ 1] & 0xFFFF] & -inner2;
-    depth += inner1 + inner2;
-    nodes[k] = static_cast<int16_t>(child);
-    siblings[k] = static_cast<int16_t>(entry[two ^ 2] >> 16);
-    sibling_weight[k] = static_cast<int16_t>(w1);
-    sum += w1;
-    prefix[k] = static_cast<int16_t>(sum);
-    nodes[k + 1] = static_cast<int16_t>(grandchild);
-    siblings[k + 1] = static_cast<int16_t>(entry[two ^ 1] & 0xFFFF);
-    sibling_weight[k + 1] = static_cast<int16_t>(w2);
-    sum += w2;
-    prefix[k + 1] = static_cast<int16_t>(sum);
-    n = grandchild;
-  }
+// The whole symbol one bit at a time past the table, then the adaptation
+// step by step: for a leaf under the root, a halving, or a code longer than
+// kFastDepth. Nothing of the symbol has been taken or adapted before.
+__attribute__((noinline)) int decode_symbol_slow(SixpackDecodeTree* tree, SixpackBitReader* reader,
+                                                 unsigned prefix) {
+  uint16_t slots[kSixpackMaxDepth];
+  const unsigned end = tree->end[prefix];
+  int depth = static_cast<int>(end & kSixpackEndDepthMask);
+  int n = static_cast<int>((end & ~kSixpackEndSlow) >> kSixpackEndNodeShift);
+  memcpy(slots, tree->path[prefix], sizeof(uint16_t) * kSixpackTableLevels);
   reader->in_bits <<= depth;
   reader->in_bits_left -= depth;
-  // Longer codes: two levels per step, with a branch.
   while (n <= kSixpackLastInner) {
-    if (reader->in_bits_left < 2) sixpack_reader_top_up(reader);
-    int two = static_cast<int>(reader->in_bits >> 62);
-    const uint32_t* entry = steps + 4 * n;
-    int child = static_cast<int>(entry[two] >> 16);
-    int sibling = static_cast<int>(entry[two ^ 2] >> 16);
-    nodes[depth + 1] = static_cast<int16_t>(child);
-    siblings[depth + 1] = static_cast<int16_t>(sibling);
-    sum += weight[sibling];
-    if (child > kSixpackLastInner) {
-      reader->in_bits <<= 1;
-      reader->in_bits_left -= 1;
-      depth += 1;
-      n = child;
-      break;
-    }
-    n = static_cast<int>(entry[two] & 0xFFFF);
-    sibling = static_cast<int>(entry[two ^ 1] & 0xFFFF);
-    nodes[depth + 2] = static_cast<int16_t>(n);
-    siblings[depth + 2] = static_cast<int16_t>(sibling);
-    sum += weight[sibling];
-    reader->in_bits <<= 2;
-    reader->in_bits_left -= 2;
-    depth += 2;
+    int slot = 2 * n + sixpack_get_bits(reader, 1);
+    slots[depth++] = static_cast<uint16_t>(slot);
+    n = tree->node[slot];
   }
+  decode_tree_adapt(tree, slots, depth, prefix);
+  return n - kSixpackFirstLeaf;
+}
 
-  // With the sibling weights known, the upward pass has a closed form: a node's
-  // new weight is the root's minus the siblings above it. When no node beats
-  // its uncle and no halving is due, that is the whole adaptation.
-  int16_t root = static_cast<int16_t>(weight[n] + 1 + sum);
-  if (depth >= 2 && depth <= kFreeLevels && root != kSixpackHalvingWeight) {
-#if defined(__SSE2__)
-    // Lane j for the node at level j + 1 against its uncle, all at once.
-    __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + 1));
-    __m128i uncles = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sibling_weight));
-    __m128i beat = _mm_cmpgt_epi16(_mm_sub_epi16(_mm_set1_epi16(root), above), uncles);
-    // Two mask bits a lane; the lanes below the leaf do not count.
-    bool exchange =
-        (static_cast<unsigned>(_mm_movemask_epi8(beat)) & ((1u << (2 * depth)) - 1)) != 0;
-#else
-    // Bit k for a node at level k that would beat its uncle; the levels below
-    // the leaf are masked off afterwards, not skipped by a branch on depth.
-    unsigned beats = 0;
-    for (int k = 2; k <= kFreeLevels; ++k)
-      beats |= static_cast<unsigned>(static_cast<int16_t>(root - prefix[k]) > sibling_weight[k - 1])
-               << k;
-    bool exchange = (beats & ((2u << depth) - 1)) != 0;
-#endif
-    if (!exchange) {
-      // Levels below the leaf repeat it with its own new weight.
-      for (int k = 0; k <= kFreeLevels; ++k)
-        weight[nodes[k]] = static_cast<int16_t>(root - prefix[k]);
-      return n - kSixpackFirstLeaf;
+// decode_symbol with the reader: the first eight levels of the path from the
+// table, the rest of it bit by bit, and the adaptation in closed form unless
+// a halving is due; exchanges are worked afterwards from the path.
+__attribute__((always_inline)) inline int decode_symbol_fast(SixpackDecodeTree* tree,
+                                                             SixpackBitReader* reader) {
+  const unsigned prefix = sixpack_reader_fill(reader);
+  const unsigned end = tree->end[prefix];
+  if (end & kSixpackEndSlow) return decode_symbol_slow(tree, reader, prefix);
+  int depth = static_cast<int>(end & kSixpackEndDepthMask);
+  int n = static_cast<int>(end >> kSixpackEndNodeShift);
+  const uint16_t* path = tree->path[prefix];
+  int16_t* weight = tree->weight;
+
+  const TableSums sums = table_sums(weight, path);
+  uint16_t slots[kFastDepth];       // the whole path, for codes past the table
+  int16_t sibling[kFastDepth + 1];  // and their siblings' weights past it
+  int leaf_slot = path[depth - 1];
+  int past_table = 0;
+  if (n <= kSixpackLastInner) {
+    sibling[kSixpackTableLevels - 1] = sums.last;
+    uint64_t rest = reader->in_bits << kSixpackTableLevels;
+    do {
+      if (depth == kFastDepth) return decode_symbol_slow(tree, reader, prefix);
+      int slot = 2 * n + static_cast<int>(rest >> 63);
+      rest <<= 1;
+      slots[depth] = static_cast<uint16_t>(slot);
+      sibling[depth] = weight[slot ^ 1];
+      past_table += sibling[depth];
+      ++depth;
+      n = tree->node[slot];
+    } while (n <= kSixpackLastInner);
+    leaf_slot = slots[depth - 1];
+  }
+  const int16_t root = static_cast<int16_t>(weight[leaf_slot] + 1 + sums.total + past_table);
+  if (root == kSixpackHalvingWeight) return decode_symbol_slow(tree, reader, prefix);
+
+  uint32_t beats = table_pass(weight, path, sums, root, depth);
+  if (depth > kSixpackTableLevels) {
+    int16_t here = static_cast<int16_t>(root - sums.total);
+    for (int k = kSixpackTableLevels; k < depth; ++k) {
+      here = static_cast<int16_t>(here - sibling[k]);
+      weight[slots[k]] = here;
+      beats |= static_cast<uint32_t>(here > sibling[k - 1]) << k;
     }
   }
-  SixpackPath path = {nodes, siblings, depth, sum};
-  adapt_along_path(model, path);
+  weight[kSixpackRootSlot] = root;
+  reader->in_bits <<= depth;
+  reader->in_bits_left -= depth;
+  if (beats != 0) {
+    memcpy(slots, path, sizeof(uint16_t) * kSixpackTableLevels);
+    decode_tree_exchange(tree, slots, beats, prefix);
+  }
   return n - kSixpackFirstLeaf;
 }
 
 }  // namespace
 
-int sixpack_decode_symbol(SixpackModel* model, SixpackBitReader* reader) {
-  return decode_symbol_fast(model, reader);
+int sixpack_decode_symbol(SixpackDecodeTree* tree, SixpackBitReader* reader) {
+  return decode_symbol_fast(tree, reader);
 }
 
 void sixpack_reader_init(SixpackBitReader* reader, InStream* in) {
@@ -193,14 +199,14 @@ SixpackTopUp sixpack_top_up(InStream* in, uint64_t bits, int left) {
   return t;
 }
 
-int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model) {
-  init_sixpack_model(model);
-  return expand_sixpack_with_ring(in, out, model, nullptr);
+int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackDecodeTree* tree) {
+  decode_tree_init(tree);
+  return expand_sixpack_with_ring(in, out, tree, nullptr);
 }
 
-int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* model,
+int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackDecodeTree* tree,
                                  uint8_t* kept_ring) {
-  const int ring_size = model->ring_size;
+  const int ring_size = kSixpackRingSize;
   uint8_t* ring = kept_ring;
   if (ring == nullptr) {
     ring = static_cast<uint8_t*>(calloc(static_cast<size_t>(ring_size) + kSixpackOutputRoom, 1));
@@ -217,7 +223,7 @@ int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* mod
   uint8_t* unsent = pos;            // first byte not yet handed to `out`
   int16_t status = kSixpackComplete;
   for (;;) {
-    int symbol = decode_symbol_fast(model, &reader);
+    int symbol = decode_symbol_fast(tree, &reader);
     if (sixpack_reader_overrun(&reader)) {
       status = kSixpackCutShort;
       break;
@@ -231,13 +237,13 @@ int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* mod
       // code / 62 for every code below 372, without the division that -Os keeps.
       int range = (code * kRangeReciprocal) >> 16;
       int length = code - range * kSixpackLengthsPerRange + kSixpackMinCopy;
-      int value = sixpack_get_bits(&reader, range_bits[range]);
+      int value = sixpack_get_bits(&reader, range_bits[0] + kRangeBitsStep * range);
       if (sixpack_reader_overrun(&reader)) {
         status = kSixpackCutShort;
         break;
       }
       // At most ring_size back, which the history in front of the output covers.
-      int back = value + length + model->range_base[range];
+      int back = value + length + kRangeBase[range];
       copy_words(pos, pos - back, length);
       pos += length;
     }
@@ -255,7 +261,7 @@ int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* mod
 namespace {
 
 // Any value but 0, which a scratch slot holds the first time.
-constexpr uint32_t kInitialModelMark = 0x6D6F646C;
+constexpr uint32_t kInitialTreeMark = 0x74726565;
 // decode_sixpack's files did not open: a failure without words.
 constexpr int16_t kSixpackUnopened = -1;
 
@@ -266,35 +272,37 @@ DecodeResult result_of(int16_t expanded) {
   return decode_failed();
 }
 
+// The run's kept trees: the one decoded with, and the initial tree, set up by
+// the first call and copied by every call, with the mark that it is set up.
+struct KeptTrees {
+  SixpackDecodeTree tree;
+  SixpackDecodeTree initial;
+  uint32_t mark;
+};
+
 }  // namespace
 
 DecodeResult sixpack_decode_stream(const Console*, InStream* in, int64_t, OutStream* out) {
-  SixpackModel model;
-  if (!sixpack_model_allocate(&model)) return decode_failed(DecodeMessage::kOutOfMemory);
-  int16_t expanded = expand_sixpack_stream(in, out, &model);
-  sixpack_model_release(&model);
+  SixpackDecodeTree* tree = static_cast<SixpackDecodeTree*>(malloc(sizeof(SixpackDecodeTree)));
+  if (tree == nullptr) return decode_failed(DecodeMessage::kOutOfMemory);
+  int16_t expanded = expand_sixpack_stream(in, out, tree);
+  free(tree);
   return result_of(expanded);
 }
 
 DecodeResult decode_sixpack(const FileEnv* env, const char* source, const char* destination) {
-  // Kept: the model decoded with, the initial model (set up by the first
-  // call, copied by every call), and the mark that it is set up.
-  const size_t bytes = sixpack_model_bytes(true);
-  uint8_t* kept_model = static_cast<uint8_t*>(
-      env->scratch(env->owner, kScratchSixpackModel, 2 * bytes + sizeof(uint32_t)));
-  SixpackModel model;
-  if (kept_model != nullptr) {
-    SixpackModel initial;
-    sixpack_model_place(&model, kept_model, true);
-    sixpack_model_place(&initial, kept_model + bytes, true);
-    uint32_t* mark = reinterpret_cast<uint32_t*>(kept_model + 2 * bytes);
-    if (*mark != kInitialModelMark) {
-      init_sixpack_model(&initial);
-      *mark = kInitialModelMark;
+  KeptTrees* kept =
+      static_cast<KeptTrees*>(env->scratch(env->owner, kScratchSixpackModel, sizeof(KeptTrees)));
+  SixpackDecodeTree* tree;
+  if (kept != nullptr) {
+    if (kept->mark != kInitialTreeMark) {
+      decode_tree_init(&kept->initial);
+      kept->mark = kInitialTreeMark;
     }
-    copy_initial_sixpack_model(&model, &initial);
-  } else if (sixpack_model_allocate(&model)) {
-    init_sixpack_model(&model);
+    tree = &kept->tree;
+    memcpy(tree, &kept->initial, sizeof *tree);
+  } else if ((tree = static_cast<SixpackDecodeTree*>(malloc(sizeof *tree))) != nullptr) {
+    decode_tree_init(tree);
   } else {
     return decode_failed(DecodeMessage::kOutOfMemory);
   }
@@ -306,12 +314,12 @@ DecodeResult decode_sixpack(const FileEnv* env, const char* source, const char* 
     if (out != nullptr) {
       uint8_t* ring = static_cast<uint8_t*>(
           env->scratch(env->owner, kScratchSixpackRing,
-                       static_cast<size_t>(model.ring_size) + kSixpackOutputRoom));
-      expanded = expand_sixpack_with_ring(in, out, &model, ring);
+                       static_cast<size_t>(kSixpackRingSize) + kSixpackOutputRoom));
+      expanded = expand_sixpack_with_ring(in, out, tree, ring);
       close_destination(env, destination, out);
     }
     close_source(env, in);
   }
-  if (kept_model == nullptr) sixpack_model_release(&model);
+  if (kept == nullptr) free(tree);
   return result_of(expanded);
 }

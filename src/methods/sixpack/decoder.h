@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/stream.h"
 #include "methods/file_entry.h"
-#include "methods/sixpack/model.h"
+#include "methods/sixpack/decode_tree.h"
 
 // Bit input, most significant bit of each byte first. `in_bits` holds the
 // bits not yet taken, the next one in bit 63, and `in_bits_left` counts them.
@@ -68,24 +68,24 @@ constexpr int16_t kSixpackComplete = 0;
 constexpr int16_t kSixpackOutOfMemory = 1;  // the ring could not be allocated
 constexpr int16_t kSixpackCutShort = 2;     // the input ended before the end symbol
 
-// Decodes the stream from `in` to `out` with `model` (allocated by the caller
-// with its two_steps table;
-// its tree starts afresh here). Bytes after the end symbol are left unread as
-// far as the bit buffer allows. On kSixpackCutShort, `out` holds every byte of
-// the symbols that were complete.
-int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackModel* model);
+// Decodes the stream from `in` to `out` with `tree` (the caller's; its tree
+// starts afresh here). Bytes after the end symbol are left unread as far as
+// the bit buffer allows. On kSixpackCutShort, `out` holds every byte of the
+// symbols that were complete.
+int16_t expand_sixpack_stream(InStream* in, OutStream* out, SixpackDecodeTree* tree);
 // The decoder's ring is kept unrolled: ring_size bytes of history (zero before
 // the first output byte) followed by this room for new output. Copies then
 // never wrap, and new output leaves in blocks; when the room is used up, the
 // last ring_size bytes slide back to the front.
 constexpr int kSixpackOutputRoom = 40960;
-// The same with `model` as init_sixpack_model or copy_initial_sixpack_model
-// leaves it, in a ring of the caller's of model->ring_size + kSixpackOutputRoom
+// The same with `tree` as decode_tree_init leaves it (or a copy of such a
+// tree), in a ring of the caller's of kSixpackRingSize + kSixpackOutputRoom
 // bytes (any contents); nullptr: the ring is allocated here.
-int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackModel* model, uint8_t* ring);
+int16_t expand_sixpack_with_ring(InStream* in, OutStream* out, SixpackDecodeTree* tree,
+                                 uint8_t* ring);
 
 // The method-0 core in the shape of the method table (it reports no
-// progress): the model allocated here. Fails with kOutOfMemory when memory
+// progress): the tree allocated here. Fails with kOutOfMemory when memory
 // runs out; a stream cut short ends the run (kDecodeRunEnds, kSixpackCut).
 DecodeResult sixpack_decode_stream(const Console* console, InStream* in, int64_t source_size,
                                    OutStream* out);

@@ -542,7 +542,7 @@ int16_t compress_sixpack_stream(const Console* console, InStream* in, OutStream*
 
 bool sixpack_encode_stream(EncoderInput* input, OutStream* out) {
   SixpackModel model;
-  if (!sixpack_model_allocate(&model, false)) return false;
+  if (!sixpack_model_allocate(&model)) return false;
   Console silent = silent_console();
   int16_t status = compress_sixpack_stream(&silent, input->in, out, &model);
   sixpack_model_release(&model);

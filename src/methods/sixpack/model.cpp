@@ -1,9 +1,6 @@
 #include "methods/sixpack/model.h"
 
 #include <stdlib.h>
-#include <string.h>
-
-const int16_t range_bits[kSixpackRanges] = {4, 6, 8, 10, 12, 14};
 
 namespace {
 
@@ -15,20 +12,6 @@ inline int16_t wrap_sum(int x, int y) { return static_cast<int16_t>(x + y); }
 
 inline int sibling_of(const SixpackModel* m, int node, int parent) {
   return m->left_child[parent] ^ m->right_child[parent] ^ node;
-}
-
-// A leaf is its own child here.
-inline int child_or_self(const SixpackModel* m, int n, int bit) {
-  return n > kSixpackLastInner ? n : m->left_child[n + bit * kInnerSlots];
-}
-
-void refresh_two_steps(SixpackModel* m, int n) {
-  for (int b = 0; b < 2; ++b) {
-    uint32_t child = static_cast<uint32_t>(child_or_self(m, n, b));
-    for (int c = 0; c < 2; ++c)
-      m->two_steps[4 * n + 2 * b + c] =
-          (child << 16) | static_cast<uint32_t>(child_or_self(m, child, c));
-  }
 }
 
 // Each weight on its own, arithmetic shift: inner weights stop being sums.
@@ -50,31 +33,19 @@ void init_ranges(SixpackModel* model) {
 
 }  // namespace
 
-size_t sixpack_model_bytes(bool with_two_steps) {
-  size_t links = sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots);  // a multiple of 4
-  return links + (with_two_steps ? sizeof(uint32_t) * 4 * kNodeSlots : 0);
-}
-
-void sixpack_model_place(SixpackModel* model, void* block, bool with_two_steps) {
+bool sixpack_model_allocate(SixpackModel* model) {
+  void* block = malloc(sizeof(int16_t) * (2 * kInnerSlots + 2 * kNodeSlots));
+  if (block == nullptr) return false;
   model->left_child = static_cast<int16_t*>(block);
   model->right_child = model->left_child + kInnerSlots;
   model->parent = model->right_child + kInnerSlots;
   model->weight = model->parent + kNodeSlots;
-  model->two_steps =
-      with_two_steps ? reinterpret_cast<uint32_t*>(model->weight + kNodeSlots) : nullptr;
-}
-
-bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps) {
-  void* block = malloc(sixpack_model_bytes(with_two_steps));
-  if (block == nullptr) return false;
-  sixpack_model_place(model, block, with_two_steps);
   return true;
 }
 
 void sixpack_model_release(SixpackModel* model) {
   free(model->left_child);
   model->left_child = model->right_child = model->parent = model->weight = nullptr;
-  model->two_steps = nullptr;
 }
 
 void init_sixpack_model(SixpackModel* model) {
@@ -87,13 +58,6 @@ void init_sixpack_model(SixpackModel* model) {
     model->left_child[n] = static_cast<int16_t>(2 * n);
     model->right_child[n] = static_cast<int16_t>(2 * n + 1);
   }
-  if (model->two_steps != nullptr)
-    for (int n = kSixpackRoot; n <= kSixpackLastNode; ++n) refresh_two_steps(model, n);
-  init_ranges(model);
-}
-
-void copy_initial_sixpack_model(SixpackModel* model, const SixpackModel* initial) {
-  memcpy(model->left_child, initial->left_child, sixpack_model_bytes(model->two_steps != nullptr));
   init_ranges(model);
 }
 
@@ -133,12 +97,6 @@ int exchange_with_uncle(SixpackModel* model, const SixpackPath& path, int k) {
   model->parent[b] = static_cast<int16_t>(ua);
   model->parent[a] = static_cast<int16_t>(uua);
   path.siblings[k - 1] = static_cast<int16_t>(a);
-  // Two-step entries see two levels down: ua, uua and uua's parent changed.
-  if (model->two_steps != nullptr) {
-    refresh_two_steps(model, ua);
-    refresh_two_steps(model, uua);
-    if (k >= 3) refresh_two_steps(model, path.nodes[k - 3]);
-  }
   return path.siblings[k];
 }
 

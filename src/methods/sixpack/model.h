@@ -23,12 +23,25 @@ constexpr int kSixpackRoot = 1;
 constexpr int kSixpackLastInner = 628;
 constexpr int kSixpackFirstLeaf = 629;
 constexpr int kSixpackLastNode = 1257;
+// The code tree laid out by slot (the compressor's and the decoder's forms):
+// the child of node p that a 0 bit reaches sits in slot 2p, the other in
+// slot 2p + 1, and the root in this one.
+constexpr int kSixpackRootSlot = 1;
 // Every weight is halved when an upward pass ends with the root at exactly this.
 constexpr int16_t kSixpackHalvingWeight = 2000;
 // Longest path the tree can have: one leaf below every inner node.
 constexpr int kSixpackMaxDepth = kSixpackLastInner;
 
-extern const int16_t range_bits[kSixpackRanges];
+// Extra bits after a copy symbol of each range.
+constexpr int16_t range_bits[kSixpackRanges] = {4, 6, 8, 10, 12, 14};
+// The smallest gap of range r: as many as the ranges before it carry.
+constexpr int sixpack_range_base(int r) {
+  int total = 0;
+  for (int k = 0; k < r; ++k) total += 1 << range_bits[k];
+  return total;
+}
+// The window both sides keep: the largest gap and the longest copy.
+constexpr int kSixpackRingSize = sixpack_range_base(kSixpackRanges) - 1 + kSixpackMaxCopy;
 
 struct SixpackModel {
   // Indexed by node number; element 0 unused. right_child lies directly after
@@ -38,11 +51,6 @@ struct SixpackModel {
   int16_t* weight;       // 1258 entries, 16-bit two's complement, wrapping
   int16_t* left_child;   // 629 entries
   int16_t* right_child;  // 629 entries
-  // Derived from the child links for the decoder, which walks two levels per
-  // step: two_steps[4n + 2b + c] holds, for the bits b then c from node n,
-  // the node reached after b (high 16 bits) and after c (low 16 bits). A leaf
-  // counts as its own child, so a walk that reaches it stays there.
-  uint32_t* two_steps;  // 4 * 1258 entries, or null: not kept
   // Copy ranges, recomputed by init_sixpack_model.
   int16_t range_base[kSixpackRanges];
   int16_t range_limit[kSixpackRanges];
@@ -50,22 +58,13 @@ struct SixpackModel {
   int16_t ring_size;
 };
 
-// One heap block for the four arrays, and for the decoder's two_steps table
-// unless only the compressor will use the model (two_steps is then null).
-// False when it cannot be allocated (nothing is then held).
-bool sixpack_model_allocate(SixpackModel* model, bool with_two_steps = true);
-// The same in a block of the caller's of sixpack_model_bytes bytes (aligned
-// for uint32_t), which the model then uses until the caller takes it back;
-// it is not released.
-size_t sixpack_model_bytes(bool with_two_steps);
-void sixpack_model_place(SixpackModel* model, void* block, bool with_two_steps);
+// One heap block for the four arrays. False when it cannot be allocated
+// (nothing is then held).
+bool sixpack_model_allocate(SixpackModel* model);
 void sixpack_model_release(SixpackModel* model);
 
 // The initial tree (complete, every weight 1) and the range values.
 void init_sixpack_model(SixpackModel* model);
-// The same from `initial`, a model that init_sixpack_model has set up and that
-// has a two_steps table when `model` has one: its arrays are copied.
-void copy_initial_sixpack_model(SixpackModel* model, const SixpackModel* initial);
 
 // The path of one symbol: nodes[0] is the root, nodes[depth] the symbol's
 // leaf, and siblings[k] the other child of nodes[k - 1] (k >= 1).

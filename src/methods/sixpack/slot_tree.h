@@ -19,8 +19,6 @@ struct SixpackSlotTree {
   uint16_t path[kSixpackMaxDepth + 1];
 };
 
-constexpr int kSixpackRootSlot = 1;
-
 // The initial tree: node n in slot n, every weight 1.
 void slot_tree_init(SixpackSlotTree* tree);
 

@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "common/console.h"
+#include "methods/best_encoders.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
+#include "tovra/shared/best_option.h"
 #include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
@@ -23,6 +25,7 @@ struct CodecArgs {
   std::string method;
   std::string source;
   std::string destination;
+  bool best = false;  // encode: the searching encoder
 };
 
 // The method, or a usage error that lists the names.
@@ -82,6 +85,10 @@ int run_decode(const CodecArgs& args) {
 int run_encode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("encode", args.method, true);
   if (method == nullptr) return kExitUsage;
+  if (args.best && find_best_encoder(method->number) == nullptr) {
+    cli_error("encode", best_rule(method->cli_name));
+    return kExitUsage;
+  }
   std::vector<uint8_t> input;
   std::string error;
   if (!read_whole_file(args.source, &input, &error)) {
@@ -89,7 +96,7 @@ int run_encode(const CodecArgs& args) {
     return kExitFailed;
   }
   std::vector<uint8_t> output;
-  if (!encode_buffer(method->number, input, &output)) {
+  if (!encode_vector(choose_encoder(method->number, args.best), input, &output)) {
     cli_error("encode", args.source + ": out of memory");
     return kExitFailed;
   }
@@ -124,7 +131,10 @@ void add_codec_commands(CLI::App& app, Command* chosen) {
                 ("Method by name or number (" + method_names(false) + ")").c_str())
       ->callback([decode, chosen] { *chosen = [decode] { return run_decode(*decode); }; });
   auto encode = std::make_shared<CodecArgs>();
-  codec_command(app, "encode", "Write one method's raw stream", encode.get(),
-                ("Method by name or number (" + method_names(true) + ")").c_str())
-      ->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
+  CLI::App* encoder =
+      codec_command(app, "encode", "Write one method's raw stream", encode.get(),
+                    ("Method by name or number (" + method_names(true) + ")").c_str());
+  encoder->add_flag("--best", encode->best,
+                    "Search hard for the smallest stream (" + best_encoder_names() + ")");
+  encoder->callback([encode, chosen] { *chosen = [encode] { return run_encode(*encode); }; });
 }

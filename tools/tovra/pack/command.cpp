@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "methods/best_encoders.h"
 #include "methods/method_table.h"
 #include "tovra/commands.h"
 #include "tovra/pack/inputs.h"
@@ -18,6 +19,7 @@
 #include "tovra/pack/program_notes.h"
 #include "tovra/pack/targets.h"
 #include "tovra/pack/writer.h"
+#include "tovra/shared/best_option.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/jobs.h"
@@ -41,6 +43,7 @@ struct PackArgs {
   bool comment_raw = false;
   std::string method;
   std::string solid;
+  bool best = false;
   std::string stub;
   std::string target;
   bool archive_only = false;
@@ -171,7 +174,18 @@ void check_output(const std::string& output, const std::vector<PackInput>& files
 }
 
 int run_pack(const PackArgs& args) {
+  // --best asks for the searching encoder of every method named.
+  for (const std::string* named : {&args.method, &args.solid}) {
+    if (!args.best || named->empty() || *named == kAutoMethod) continue;
+    const MethodInfo* m = find_method_by_name(named->c_str());
+    if (m != nullptr && find_best_encoder(m->number) != nullptr) continue;
+    cli_error("pack", best_rule(*named == "stored"      ? "--method stored"
+                                : named == &args.method ? "--method " + *named
+                                                        : "--solid " + *named));
+    return kExitUsage;
+  }
   PackPlan plan;
+  plan.best = args.best;
   plan.output = args.output;
   plan.archive_only = args.archive_only;
   plan.stub = args.stub;
@@ -298,6 +312,9 @@ void add_pack_command(CLI::App& app, Command* chosen) {
                   "Compress the whole body as one stream with " + list(encoders) +
                       " (members stored inside unless --method is given)")
       ->check(CLI::IsMember(encoders));
+  cmd->add_flag("--best", args->best,
+                "Search hard for the smallest " + best_encoder_names() +
+                    " streams (slower; any reader extracts them)");
   auto* stub = cmd->add_option("--stub", args->stub,
                                "Program to put in front (default: the built-in tovra-sfx)");
   auto* archive_only = cmd->add_flag("--archive-only", args->archive_only,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "methods/best_encoders.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/names.h"
 
@@ -86,7 +87,7 @@ PackedMember pack_member(const PackPlan& plan, const PackMember& member,
     auto spool = std::make_unique<Spool>(spool_directory, kSpoolMemory);
     if (!forced) spool->set_limit(best);
     source->stop = spool.get();
-    bool encoded = find_encoder(methods[i])(&source->input, spool->out());
+    bool encoded = choose_encoder(methods[i], plan.best)(&source->input, spool->out());
     if (!spool->finish())
       r.error = display_path(spool_directory) + ": a temporary file: " + error_text(spool->error());
     else if (source->error != 0)

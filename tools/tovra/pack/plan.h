@@ -33,6 +33,7 @@ struct PackPlan {
   MemberMethod method = MemberMethod::kDefault;
   std::vector<int16_t> methods;  // tried on each member, in this order; none: stored
   std::optional<int16_t> solid_method;
+  bool best = false;  // the searching encoder wherever a method has one (--best)
   unsigned threads = 1;
   bool quiet = false;
 };

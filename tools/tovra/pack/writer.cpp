@@ -18,6 +18,7 @@
 #include "archive/writer.h"
 #include "common/byte_source.h"
 #include "common/file_util.h"
+#include "methods/best_encoders.h"
 #include "methods/encoders.h"
 #include "methods/method_table.h"
 #include "tovra/pack/body_writer.h"
@@ -355,7 +356,7 @@ bool PackWriter::compress_library(BodyWriter* library, BodyWriter* body) {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
       });
-    encoded = find_encoder(*plan_.solid_method)(&source.input, body->out());
+    encoded = choose_encoder(*plan_.solid_method, plan_.best)(&source.input, body->out());
     finished = true;
     if (shower.joinable()) shower.join();
   }

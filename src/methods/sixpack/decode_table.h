@@ -1,0 +1,16 @@
+// The decoder's table of the first eight levels of the code tree (the `path`
+// and `end` entries of SixpackDecodeTree): built from the tree, and kept
+// current after an exchange by moving entries rather than walking the tree.
+#pragma once
+
+#include "methods/sixpack/decode_layout.h"
+
+// Every entry, from the tree as it stands.
+void decode_table_fill(SixpackDecodeTree* tree);
+
+// After the node at `depth` (2 or more) on the path of the input bits
+// `prefix` (the first eight) traded places with its uncle, now in
+// `uncle_slot`: the entries that led through the uncle now lead through the
+// node one level higher, and those that led through the node lead through the
+// uncle one level lower. Nothing changes for an uncle below the table.
+void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix);
