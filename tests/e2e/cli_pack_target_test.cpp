@@ -25,6 +25,30 @@ std::string held_names() {
   return names;
 }
 
+// What pack said on standard error but its closing line ("tovra pack: wrote ...").
+std::string notes_of(const std::string& err) {
+  std::string notes;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string line = err.substr(at, end - at);
+    if (line.rfind("tovra pack: wrote ", 0) != 0) notes += line;
+    at = end;
+  }
+  return notes;
+}
+
+// The target that pack's closing line names.
+std::string closing_target(const std::string& err) {
+  size_t wrote = err.rfind("tovra pack: wrote ");
+  size_t end = err.find('\n', wrote);
+  size_t comma = err.rfind(", ", end);
+  return wrote == std::string::npos || comma == std::string::npos
+             ? ""
+             : err.substr(comma + 2, end - comma - 2);
+}
+
 class CliPackTarget : public ::testing::Test {
  protected:
   void SetUp() override { dir_.write("a.txt", "hello\n"); }
@@ -55,12 +79,15 @@ TEST_F(CliPackTarget, ListNamesEveryProgramHeldWithItsSize) {
 TEST_F(CliPackTarget, WritesTheProgramOfTheTarget) {
   for (const BuiltProgram& p : built_programs()) {
     SCOPED_TRACE(p.target);
-    ProgramResult r = pack({"-q", "out.sfx", "a.txt", "--target", p.target});
+    ProgramResult r = pack({"out.sfx", "a.txt", "--target", p.target, "--method", "stored"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(closing_target(r.err), p.target);
     std::string program = file_bytes(p.path);
     EXPECT_EQ(dir_.read("out.sfx").substr(0, program.size()), program);
   }
-  ASSERT_EQ(pack({"default.sfx", "a.txt"}).status, 0);
+  ProgramResult by_default = pack({"default.sfx", "a.txt"});
+  ASSERT_EQ(by_default.status, 0);
+  EXPECT_EQ(closing_target(by_default.err), built_programs().front().target);
   std::string host = file_bytes(built_programs().front().path);
   EXPECT_EQ(dir_.read("default.sfx").substr(0, host.size()), host);
 }
@@ -113,7 +140,7 @@ TEST_F(CliPackTarget, StubIsNamedForWhatItIs) {
     SCOPED_TRACE(c.stub);
     ProgramResult r = pack({"out.sfx", "a.txt", "--stub", c.stub});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "tovra pack: " + c.stub + ": " + c.note + "\n");
+    EXPECT_EQ(notes_of(r.err), "tovra pack: " + c.stub + ": " + c.note + "\n");
     EXPECT_EQ(pack({"-q", "quiet.sfx", "a.txt", "--stub", c.stub}).err, "");
   }
 }
@@ -135,9 +162,9 @@ TEST_F(CliPackTarget, NotesWhatTheWindowsProgramCannotDo) {
           devices + "tovra pack: con.txt: extracts as con.txt" + devices);
   ProgramResult exe = pack({"out.EXE", "a.txt", "--target", "windows-x86_64"});
   EXPECT_EQ(exe.status, 0);
-  EXPECT_EQ(exe.err, "");
+  EXPECT_EQ(notes_of(exe.err), "");
   // Elsewhere such names are ordinary files.
-  EXPECT_EQ(pack({"linux.sfx", "NUL.DAT"}).err, "");
+  EXPECT_EQ(notes_of(pack({"linux.sfx", "NUL.DAT"}).err), "");
 }
 
 }  // namespace

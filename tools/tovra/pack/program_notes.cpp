@@ -25,11 +25,13 @@ std::vector<std::string> target_notes(const PackPlan& plan) {
   if (plan.output != "-" && !ends_in_exe(plan.output))
     notes.push_back(display_path(plan.output) + ": does not end in .exe, which Windows needs to " +
                     "run it as a program");
-  for (const PackMember& m : plan.members)
-    if (is_windows_device_name(m.stored_name.c_str()))
-      notes.push_back(display_path(m.input.path) + ": extracts as " + shown_name(m.stored_name) +
+  for (size_t i = 0; i < plan.members.size(); ++i) {
+    std::string stored = plan.members.stored_name(i);
+    if (is_windows_device_name(stored.c_str()))
+      notes.push_back(display_path(plan.members.path(i)) + ": extracts as " + shown_name(stored) +
                       ", a device name on Windows: the program for " + target +
                       " cannot extract it there");
+  }
   return notes;
 }
 
