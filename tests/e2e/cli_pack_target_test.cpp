@@ -156,7 +156,7 @@ TEST_F(CliPackTarget, NotesWhatTheWindowsProgramCannotDo) {
       ", a device name on Windows: the program for windows-x86_64 cannot "
       "extract it there\n";
   EXPECT_EQ(
-      r.err,
+      notes_of(r.err),
       "tovra pack: out.sfx: does not end in .exe, which Windows needs to run it as a program\n"
       "tovra pack: NUL.DAT: extracts as NUL.DAT" +
           devices + "tovra pack: con.txt: extracts as con.txt" + devices);

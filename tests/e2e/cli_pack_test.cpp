@@ -683,7 +683,7 @@ TEST_F(CliPack, ClosingLineSaysWhatWasWritten) {
   ASSERT_EQ(p.status, 0) << p.err;
 #if defined(__linux__) && defined(__x86_64__)
   EXPECT_EQ(pack_closing_line(p),
-            "tovra pack: wrote " + output() + ": 1 member in 160 B (files 0 B), linux-x86_64");
+            "tovra pack: wrote " + output() + ": 1 member in 160 B (files 0 B), " + sfx_target());
 #endif
   p = pack({output(), "a.txt", "-q"});
   ASSERT_EQ(p.status, 0) << p.err;
