@@ -32,6 +32,8 @@ struct SixpackDecodeTree {
   // they lead through; kSixpackPastLeafSlot below the leaf.
   alignas(16) uint16_t path[kSixpackTableEntries][kSixpackTableLevels];
   uint16_t end[kSixpackTableEntries];
-  uint16_t node[kSixpackLastNode + 1];  // per slot: the node in it
+  // Per slot: the node in it; the spare slots hold kSixpackPastLeafSlot,
+  // which is not an inner node.
+  uint16_t node[kSixpackTreeSlots];
   int16_t weight[kSixpackTreeSlots];    // per slot: that node's weight, wrapping
 };
