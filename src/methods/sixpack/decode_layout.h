@@ -35,5 +35,5 @@ struct SixpackDecodeTree {
   // Per slot: the node in it; the spare slots hold kSixpackPastLeafSlot,
   // which is not an inner node.
   uint16_t node[kSixpackTreeSlots];
-  int16_t weight[kSixpackTreeSlots];    // per slot: that node's weight, wrapping
+  int16_t weight[kSixpackTreeSlots];  // per slot: that node's weight, wrapping
 };
