@@ -109,8 +109,7 @@ void decode_table_fill(SixpackDecodeTree* tree) {
   fill(tree, 2 * kSixpackRoot + 1, 1, 1, lanes);
 }
 
-void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix) {
-  if (depth > kLevels + 1) return;
+void decode_table_move_within(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix) {
   const unsigned uncle = (prefix >> (kLevels + 1 - depth)) ^ 1;  // its depth - 1 bits
   if (depth == kLevels + 1) {
     // The uncle's slot is at the last level: its one entry ends on the node.
@@ -126,6 +125,9 @@ void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsig
   const LaneMerge down = lane_merge(node_path[0], depth);
   const LaneMerge up = lane_merge(uncle_path[0], depth - 1);
   const uint16_t* node_in = tree->node;
+  // A leaf that moves up beside the root: each of its entries is now one that only counts.
+  const unsigned up_to_root =
+      depth == 2 && node_in[uncle_slot] > kSixpackLastInner ? unsigned{kSixpackEndSlow} : 0u;
   // Entry z of the node's (one level up, into the uncle's entries 2z and
   // 2z + 1) and entry 2z of the uncle's (one level down, into the node's
   // entry z): both read before either is written, and nothing written here is
@@ -147,10 +149,10 @@ void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsig
     node_end[z] = static_cast<uint16_t>(pick_or((uncle_entry & 15) < kLevels, lower, cut));
     // The node's walk, one level higher, a step longer where it ended on an
     // inner node at the last level.
-    const unsigned reached = node_entry & kSixpackEndDepthMask;
+    // (An entry ends on an inner node only at the last level.)
     const unsigned n = node_entry >> kSixpackEndNodeShift;
-    const bool longer = reached == kLevels && n <= kSixpackLastInner;
-    const unsigned higher = (node_entry - 1) | (static_cast<unsigned>(reached == 2) << 15);
+    const bool longer = n <= kSixpackLastInner;
+    const unsigned higher = (node_entry - 1) | up_to_root;
     const unsigned slot = pick_or(longer, 2 * n, kSixpackPastLeafSlot);
     merge_up(uncle_at[0], node_lanes, up);
     memcpy(uncle_at[1], uncle_at[0], sizeof uncle_at[0]);
