@@ -32,8 +32,8 @@ struct SixpackDecodeTree {
   // they lead through; kSixpackPastLeafSlot below the leaf.
   alignas(16) uint16_t path[kSixpackTableEntries][kSixpackTableLevels];
   uint16_t end[kSixpackTableEntries];
-  // Per slot: the node in it; the spare slots hold kSixpackPastLeafSlot,
-  // which is not an inner node.
+  // Per slot: the node in it. The spare slots are there for the table's
+  // moves, whose selects read below either choice and drop one.
   uint16_t node[kSixpackTreeSlots];
   int16_t weight[kSixpackTreeSlots];  // per slot: that node's weight, wrapping
 };
