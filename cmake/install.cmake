@@ -43,7 +43,7 @@ install(TARGETS tovra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # this project) into the same place: installed as the file it is.
 install(PROGRAMS ${TOVRA_SFX_PATH} DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/completion/tovra.bash
+install(FILES ${TOVRA_COMPLETION}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tovra)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${CMAKE_BINARY_DIR}/generated/copyright

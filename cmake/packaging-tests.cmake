@@ -17,14 +17,13 @@ endif()
 # bash-completion is installed.
 find_program(TOVRA_BASH bash)
 if(TOVRA_BASH)
-  add_test(NAME completion.syntax
-           COMMAND ${TOVRA_BASH} -n ${CMAKE_SOURCE_DIR}/completion/tovra.bash)
+  add_test(NAME completion.syntax COMMAND ${TOVRA_BASH} -n ${TOVRA_COMPLETION})
   find_file(TOVRA_BASH_COMPLETION bash_completion
             PATHS /usr/share/bash-completion /usr/local/share/bash-completion NO_DEFAULT_PATH)
   if(TOVRA_BASH_COMPLETION)
     add_test(NAME completion.words
              COMMAND ${TOVRA_BASH} ${CMAKE_SOURCE_DIR}/tests/packaging/completion-test.sh
-                     ${CMAKE_SOURCE_DIR}/completion/tovra.bash ${TOVRA_BASH_COMPLETION})
+                     ${TOVRA_COMPLETION} $<TARGET_FILE:tovra> ${TOVRA_BASH_COMPLETION})
   else()
     message(STATUS "bash-completion not found: the completion is only syntax-checked")
   endif()

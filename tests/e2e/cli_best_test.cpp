@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pack_result.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_P(CliBestPack, TheProgramExtractsTheInputs) {
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
   ProgramResult p = tovra(args);
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(pack_notes(p), "");
   ProgramResult t = tovra({"test", output()});
   EXPECT_EQ(t.status, 0) << t.out << t.err;
   ProgramResult r = run(output());
@@ -106,7 +107,7 @@ void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class CliBestRule : public CliBest, public ::testing::WithParamInterface<RuleCase> {};
 
-TEST_P(CliBestRule, AMethodWithoutASearchingEncoderIsAUsageError) {
+TEST_P(CliBestRule, OnlyForMethodsThatSearch) {
   std::vector<std::string> args = {"pack", output(), input("a.txt", text_like(3000, 1)), "--best"};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
   ProgramResult p = tovra(args);

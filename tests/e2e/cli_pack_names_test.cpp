@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/pack_result.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -78,111 +79,146 @@ TEST_F(CliPackNames, RefusalsSayWhyAndWriteNothing) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::string err;  // standard error, exactly; "OUT" stands for output()
+    std::string err;      // standard error, exactly; "OUT" stands for output()
+    std::string summary;  // the closing line of the refusals, if any
     int status;
   };
+  const std::string one_name = "; --dos-names gives it a DOS name";
+  const std::string other_name = "1 file refused (1 other unusable name)" + one_name;
   const Case cases[] = {
       {"a directory without -r",
        {"OUT", "tree"},
        "tree: is a directory; -r packs the files in it",
+       "1 file refused (1 directory without -r)",
        1},
       {"no dot",
        {"OUT", "README"},
        "README: the name has no '.', and the self-extractor passes over such names" + rename,
+       "1 file refused (1 without a dot)" + one_name,
        1},
       {"nothing before the dot",
        {"OUT", ".hidden"},
        ".hidden: the name has nothing before its last '.': the self-extractor would extract it "
        "as .hid" +
            rename,
+       other_name,
        1},
       {"a backslash",
        {"OUT", "back\\slash.txt"},
        "back\\\\slash.txt: the name holds a '\\', which the self-extractor takes for a directory" +
            rename,
+       other_name,
        1},
       {"a colon",
        {"OUT", "c:drive.txt"},
        "c:drive.txt: the name holds a ':', which the self-extractor takes for a drive" + rename,
+       other_name,
        1},
       {"a control byte",
        {"OUT", "new\nline.txt"},
        "new\\nline.txt: the name holds a control character" + rename,
+       other_name,
        1},
       {"a leading blank",
        {"OUT", " lead.txt"},
        " lead.txt: the name begins with a blank, which the self-extractor drops" + rename,
+       other_name,
        1},
-      {"not UTF-8", {"OUT", "\xff.txt"}, "\\xff.txt: the name is not valid UTF-8" + rename, 1},
+      {"not UTF-8",
+       {"OUT", "\xff.txt"},
+       "\\xff.txt: the name is not valid UTF-8" + rename,
+       other_name,
+       1},
       {"48 bytes",
        {"OUT", std::string(44, 'n') + ".txt"},
        std::string(44, 'n') +
            ".txt: the name is 48 bytes long, more than the 47 a member name holds" + rename,
+       other_name,
        1},
       {"one output name",
        {"OUT", "longname1.txt", "longname2.txt"},
        "longname2.txt: extracts as longname.txt, as does longname1.txt; rename one, or use "
        "--dos-names",
+       "1 file refused (1 name that collides)" + one_name,
        1},
       {"one name but for case",
        {"OUT", "a.txt", "A.TXT"},
        "A.TXT: extracts as A.TXT, and a.txt as a.txt, one name where case does not count (as on "
        "DOS); rename one, or use --dos-names",
+       "1 file refused (1 name that collides)" + one_name,
        1},
       {"no code page 437 form",
        {"OUT", "日本.txt", "--names", "cp437"},
        "日本.txt: the name has no form in code page 437; rename it, use --dos-names, or leave out "
        "--names cp437",
+       other_name,
        1},
-      {"a missing file", {"OUT", "missing.txt"}, "missing.txt: No such file or directory", 1},
-      {"a FIFO", {"OUT", "pipe.txt"}, "pipe.txt: is a FIFO, not a regular file", 1},
+      {"a missing file",
+       {"OUT", "missing.txt"},
+       "missing.txt: No such file or directory",
+       "1 file refused (1 that cannot be read)",
+       1},
+      {"a FIFO",
+       {"OUT", "pipe.txt"},
+       "pipe.txt: is a FIFO, not a regular file",
+       "1 file refused (1 not a regular file)",
+       1},
       {"a member of 2 GiB",
        {"OUT", "big.bin"},
        "big.bin: 2.0 GiB, but a member must be smaller than 2 GiB (the format's sizes are signed "
        "32-bit)",
+       "1 file refused (1 of 2 GiB or more)",
        1},
       {"a file of 2 GiB",
        {"OUT", "half1.bin", "half2.bin", "--method", "stored"},
        "OUT: the file would be 2.0 GiB, 2 GiB or more, which the format cannot hold (its sizes "
        "and offsets are signed 32-bit); nothing was written",
+       "",
        1},
       {"a solid library of 2 GiB",
        {"OUT", "half1.bin", "half2.bin", "--solid", "rle1"},
        "OUT: the library stream inside its solid body would be 2.0 GiB, 2 GiB or more, which the "
        "format cannot hold (its sizes and offsets are signed 32-bit); nothing was written",
+       "",
        1},
       {"an empty tree",
        {"OUT", "-r", "empty"},
        "no files to pack: the directories given hold none",
+       "",
        1},
       {"the output is an input",
        {"a.txt", "a.txt"},
        "a.txt: is one of the files to pack (as a.txt)",
+       "",
        1},
-      {"the output is a directory", {"tree", "a.txt"}, "tree: is a directory", 1},
+      {"the output is a directory", {"tree", "a.txt"}, "tree: is a directory", "", 1},
       {"the output's directory is missing",
        {"nodir/out.sfx", "a.txt"},
        "nodir/out.sfx: No such file or directory",
+       "",
        1},
       {"a program holding the magic",
        {"OUT", "a.txt", "--stub", "stub.bin"},
        "stub.bin: the program holds the archive magic at offset 19000, so the archive after it "
        "would not be found",
+       "",
        1},
       {"a missing program",
        {"OUT", "a.txt", "--stub", "nostub"},
        "nostub: No such file or directory",
+       "",
        1},
       {"a missing comment file",
        {"OUT", "a.txt", "--comment-file", "nocomment"},
        "nocomment: No such file or directory",
+       "",
        1},
-      // Usage errors: CLI11's own words, status 3.
-      {"an unknown method", {"OUT", "a.txt", "--method", "zip"}, "", 3},
-      {"a solid body stored", {"OUT", "a.txt", "--solid", "stored"}, "", 3},
-      {"an unknown name encoding", {"OUT", "a.txt", "--names", "latin1"}, "", 3},
-      {"no file", {"OUT"}, "", 3},
-      {"no threads", {"OUT", "a.txt", "-j", "0"}, "", 3},
+      // Usage errors, status 3.
+      {"an unknown method", {"OUT", "a.txt", "--method", "zip"}, "", "", 3},
+      {"a solid body stored", {"OUT", "a.txt", "--solid", "stored"}, "", "", 3},
+      {"an unknown name encoding", {"OUT", "a.txt", "--names", "latin1"}, "", "", 3},
+      {"no file", {"OUT"}, "", "", 3},
+      {"no threads", {"OUT", "a.txt", "-j", "0"}, "", "", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,10 +226,11 @@ TEST_F(CliPackNames, RefusalsSayWhyAndWriteNothing) {
     EXPECT_EQ(p.status, c.status);
     if (c.status == 1) {
       std::string err = "tovra pack: " + c.err + "\n";
+      if (!c.summary.empty()) err += "tovra pack: nothing written: " + c.summary + "\n";
       for (size_t at; (at = err.find("OUT")) != std::string::npos;) err.replace(at, 3, output());
       EXPECT_EQ(p.err, err);
     } else {
-      EXPECT_NE(p.err.find("Run with --help"), std::string::npos) << p.err;
+      EXPECT_NE(p.err.find("\nTry 'tovra pack --help'.\n"), std::string::npos) << p.err;
     }
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(programs_.entries(), std::set<std::string>{});
@@ -209,7 +246,9 @@ TEST_F(CliPackNames, RefusalsSayWhyAndWriteNothing) {
                 rename +
                 "\ntovra pack: .hidden: the name has nothing before its last '.': the "
                 "self-extractor would extract it as .hid" +
-                rename + "\n");
+                rename +
+                "\ntovra pack: nothing written: 2 files refused (1 without a dot, 1 other "
+                "unusable name); --dos-names gives them DOS names\n");
 }
 
 // The name stored is the one the program writes: base name and extension cut
@@ -249,7 +288,7 @@ TEST_F(CliPackNames, NamesAreCutWhereACharacterEnds) {
   ProgramResult p = pack(args);
   ASSERT_EQ(p.status, 0) << p.err;
   EXPECT_EQ(p.out, printed);
-  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(pack_notes(p), "");
   EXPECT_EQ(listed(), lines(stored));
   ProgramResult r = run(output());
   EXPECT_EQ(r.status, 0) << r.out;
@@ -290,7 +329,7 @@ TEST_F(CliPackNames, DosNamesForWhatWouldBeRefused) {
                    "tree/back\\\\slash.txt -> BACK_SLA.TXT", "tree/c:drive.txt -> C_DRIVE.TXT",
                    "tree/makefile -> MAKEFI~1.", "tree/new\\nline.txt -> NEW_LINE.TXT",
                    "tree/notes.txt -> NOTES~1.TXT", "tree/\\xff\\xfe.bin -> __.BIN"}));
-  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(pack_notes(p), "");
   const std::vector<std::string> stored = {
       "HIDDEN.",     "PROFILE.",  "MAKEFILE.",    "NOTES.TXT",   "AVERYVER.", "BACK_SLA.TXT",
       "C_DRIVE.TXT", "MAKEFI~1.", "NEW_LINE.TXT", "NOTES~1.TXT", "plain.txt", "__.BIN"};
@@ -335,9 +374,7 @@ TEST_F(CliPackNames, TreesAreWalkedSortedAndFlat) {
        {"OUT", "-r", "-L", "tree"},
        "a.txt\nb.txt\nc.txt\nd.txt\nlink.txt\n",
        fifo + "tovra pack: tree/loop: skipped: a link to a directory that holds it\n"
-              "tovra pack: tree/sub/c.txt: skipped: the same file as tree/dirlink/c.txt\n"
-              "tovra pack: tree/sub/deeper/d.txt: skipped: the same file as "
-              "tree/dirlink/deeper/d.txt\n"},
+              "tovra pack: tree/sub: skipped: the same directory as tree/dirlink\n"},
       {"a file given twice",
        {"OUT", "tree/a.txt", "tree/b.txt", "tree/a.txt"},
        "a.txt\nb.txt\n",
@@ -348,13 +385,104 @@ TEST_F(CliPackNames, TreesAreWalkedSortedAndFlat) {
     SCOPED_TRACE(c.what);
     ProgramResult p = pack(c.args);
     ASSERT_EQ(p.status, 0) << p.err;
-    EXPECT_EQ(p.err, c.err);
+    bool quiet = c.args.back() == "-q";
+    EXPECT_EQ(quiet ? p.err : pack_notes(p), c.err);
     EXPECT_EQ(listed(), c.listed);
   }
   ProgramResult r = run(output());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}));
   EXPECT_EQ(work_.read("d.txt"), "d");
+}
+
+// With -L every directory is walked once, however many links reach it: a
+// chain of levels, each reached by two links from the one above, costs what
+// its levels cost, not two to the power of its depth.
+TEST_F(CliPackNames, EachDirectoryIsWalkedOnce) {
+  const int kDepth = 30;
+  directory("tree");
+  auto level = [](int i) { return "tree/l" + std::to_string(i); };
+  for (int i = 0; i <= kDepth; ++i) {
+    directory(level(i));
+    file(level(i) + "/f" + std::to_string(i) + ".txt", std::to_string(i));
+    if (i == kDepth) break;
+    for (const char* link : {"/a", "/b"}) {
+      std::string to = "../l" + std::to_string(i + 1);
+      ASSERT_EQ(symlink(to.c_str(), inputs_.path(level(i) + link).c_str()), 0) << i << link;
+    }
+  }
+  ProgramResult p = pack({"OUT", "-r", "-L", level(0)});
+  ASSERT_EQ(p.status, 0) << p.err.substr(0, 2000);
+  // Level i is first reached through the a links, then through the last b.
+  auto through_a = [](int i) {
+    std::string path = "tree/l0";
+    for (int k = 0; k < i; ++k) path += "/a";
+    return path;
+  };
+  std::string notes;
+  std::string names;
+  for (int i = kDepth; i >= 0; --i) {
+    names += "f" + std::to_string(i) + ".txt\n";
+    if (i == 0) break;
+    notes += "tovra pack: " + through_a(i - 1) + "/b: skipped: the same directory as " +
+             through_a(i) + "\n";
+  }
+  EXPECT_EQ(pack_notes(p), notes);
+  EXPECT_EQ(listed(), names);
+}
+
+// --dos-names gives every name of a clash the case DOS writes, so that no
+// member stays in lower case beside its upper-case neighbours; a name already
+// in DOS form keeps it.
+TEST_F(CliPackNames, DosNamesOfAClashShareOneCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::string out;  // the names printed
+    std::string listed;
+  };
+  const Case cases[] = {
+      {"lower case first",
+       {"readme.txt", "README.txt"},
+       lines({"readme.txt -> README.TXT", "README.txt -> README~1.TXT"}),
+       lines({"README.TXT", "README~1.TXT"})},
+      {"the DOS form keeps its name",
+       {"notes.txt", "NOTES.TXT"},
+       lines({"notes.txt -> NOTES~1.TXT"}),
+       lines({"NOTES~1.TXT", "NOTES.TXT"})},
+      {"no clash, no change", {"plain.txt"}, "", lines({"plain.txt"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"OUT", "--dos-names"};
+    for (const std::string& f : c.files) {
+      file(f, f);
+      args.push_back(f);
+    }
+    ProgramResult p = pack(args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.out, c.out);
+    EXPECT_EQ(listed(), c.listed);
+    for (const std::string& f : c.files) std::remove(inputs_.path(f).c_str());
+  }
+}
+
+// A link whose target is gone says so, named or met in a walk with -L.
+TEST_F(CliPackNames, DanglingLinkSaysSo) {
+  directory("tree");
+  file("tree/a.txt");
+  ASSERT_EQ(symlink("gone.txt", inputs_.path("tree/link.txt").c_str()), 0);
+  const std::string refused =
+      "tovra pack: tree/link.txt: a symbolic link to gone.txt, which does not exist\n"
+      "tovra pack: nothing written: 1 file refused (1 that cannot be read)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"OUT", "-r", "-L", "tree"}, {"OUT", "tree/link.txt"}}) {
+    SCOPED_TRACE(args[1]);
+    ProgramResult p = pack(args);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, refused);
+    EXPECT_EQ(programs_.entries(), std::set<std::string>{});
+  }
 }
 
 }  // namespace

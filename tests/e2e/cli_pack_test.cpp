@@ -6,6 +6,7 @@
 
 #include "methods/encoders.h"
 #include "methods/method_table.h"
+#include "support/pack_result.h"
 #include "support/sfx_fixture.h"
 #include "support/small_file_system.h"
 
@@ -372,7 +373,8 @@ TEST_F(CliPack, NoteOnWhatTheFormatDoesNotKeep) {
     if (c.quiet) args.push_back("-q");
     ProgramResult p = pack(args);
     ASSERT_EQ(p.status, 0) << p.err;
-    EXPECT_EQ(p.err, c.err.empty() ? "" : "tovra pack: f.txt: " + c.err + lost);
+    EXPECT_EQ(c.quiet ? p.err : pack_notes(p),
+              c.err.empty() ? "" : "tovra pack: f.txt: " + c.err + lost);
   }
 }
 
@@ -387,6 +389,8 @@ TEST_F(CliPack, SameFileForAnyNumberOfThreads) {
       {"empty", {{"empty.txt", ""}}},
       {"one member", {{"one.txt", text_like(200000, 1)}}},
       {"many small", {}},
+      // The threads run far past a slow member; the order stays.
+      {"a large one before many small", {{"a.bin", text_like(900000, 4)}}},
       {"a few large",
        {{"text.txt", text_like(1500000, 2)},
         {"noise.bin", noise(1200000, 3)},
@@ -395,6 +399,8 @@ TEST_F(CliPack, SameFileForAnyNumberOfThreads) {
   for (int i = 0; i < 120; ++i)
     sets[2].files.push_back({"s" + std::to_string(i) + ".dat",
                              i % 3 == 0 ? noise(100 + 23 * i, i) : text_like(100 + 29 * i, i)});
+  for (int i = 0; i < 300; ++i)
+    sets[3].files.push_back({"s" + std::to_string(i) + ".dat", text_like(200 + 7 * i, i)});
   const std::vector<std::vector<std::string>> methods = {
       {},
       {"--method", "stored"},
@@ -440,7 +446,7 @@ TEST_F(CliPack, StandardOutput) {
   ProgramResult p = pack({"-", "longname.text"});
   ASSERT_EQ(p.status, 0) << p.err;
   EXPECT_TRUE(p.out == programs_.read("out.sfx"));
-  EXPECT_EQ(p.err, "longname.text -> longname.tex\n");
+  EXPECT_EQ(pack_notes(p), "longname.text -> longname.tex\n");
 }
 
 // A write that fails (a file-size limit, a full disk) ends the run with the
@@ -504,6 +510,183 @@ TEST_F(CliPack, MemoryStaysBoundedWhateverTheInputSize) {
     EXPECT_EQ(programs_.entries(), std::set<std::string>{"out.sfx"});
     std::remove(output().c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What stands at OUTPUT before pack runs.
+enum class Before { kText, kEmpty, kLinkToText, kSelfExtracting, kArchiveAlone };
+
+struct ExistingCase {
+  const char* name;
+  Before before;
+  bool force;
+  bool replaced;
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* out) { *out << c.name; }
+
+class CliPackOver : public CliPack, public ::testing::WithParamInterface<ExistingCase> {};
+
+// A file that is not a TOVRA file is never replaced unless --force says so:
+// `tovra pack notes.txt todo.txt` (the output's name forgotten) must not turn
+// notes.txt into an archive.
+TEST_P(CliPackOver, ReplacesOnlyATovraFileUnlessForced) {
+  const ExistingCase& c = GetParam();
+  input("todo.txt", "todo");
+  std::string old;
+  switch (c.before) {
+    case Before::kText:
+      old = "my notes\n";
+      break;
+    case Before::kEmpty:
+      break;
+    case Before::kLinkToText:
+      old = "linked notes\n";
+      break;
+    case Before::kSelfExtracting:
+    case Before::kArchiveAlone: {
+      std::vector<std::string> args = {"notes.txt", input("old.txt", "old")};
+      if (c.before == Before::kArchiveAlone) args.push_back("--archive-only");
+      ASSERT_EQ(pack(args).status, 0);
+      old = inputs_.read("notes.txt");
+      break;
+    }
+  }
+  if (c.before == Before::kLinkToText) {
+    input("target.txt", old);
+    ASSERT_EQ(symlink("target.txt", inputs_.path("notes.txt").c_str()), 0);
+  } else if (c.before != Before::kSelfExtracting && c.before != Before::kArchiveAlone) {
+    input("notes.txt", old);
+  }
+  std::set<std::string> entries = inputs_.entries();
+  std::vector<std::string> args = {"notes.txt", "todo.txt"};
+  if (c.force) args.push_back("--force");
+  ProgramResult p = pack(args);
+  if (!c.replaced) {
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err,
+              "tovra pack: notes.txt: exists and is not a TOVRA file; give another name, or "
+              "--force to replace it\n");
+    EXPECT_EQ(inputs_.read("notes.txt"), old);
+    EXPECT_EQ(inputs_.entries(), entries);
+    return;
+  }
+  ASSERT_EQ(p.status, 0) << p.err;
+  ProgramResult t = run_program(cli_program(), {"test", "notes.txt"}, inputs_.path());
+  EXPECT_EQ(t.out, "ok     todo.txt\n1 member tested, 0 failed\n");
+  if (c.before == Before::kLinkToText) {
+    EXPECT_EQ(inputs_.read("target.txt"), old) << "the link is replaced, never followed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Existing, CliPackOver,
+    ::testing::Values(ExistingCase{"Text", Before::kText, false, false},
+                      ExistingCase{"Empty", Before::kEmpty, false, false},
+                      ExistingCase{"LinkToText", Before::kLinkToText, false, false},
+                      ExistingCase{"SelfExtracting", Before::kSelfExtracting, false, true},
+                      ExistingCase{"ArchiveAlone", Before::kArchiveAlone, false, true},
+                      ExistingCase{"TextForced", Before::kText, true, true},
+                      ExistingCase{"LinkToTextForced", Before::kLinkToText, true, true}),
+    [](const ::testing::TestParamInfo<ExistingCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct CommentCase {
+  const char* name;
+  const char* path;  // the comment file; empty: a file of `size` bytes
+  size_t size;
+  bool taken;
+};
+
+void PrintTo(const CommentCase& c, std::ostream* out) { *out << c.name; }
+
+class CliPackComment : public CliPack, public ::testing::WithParamInterface<CommentCase> {};
+
+// A comment is text the program prints before it extracts: at most 16 MiB,
+// and no more than one byte past that is read, whatever the file.
+TEST_P(CliPackComment, IsAtMost16MiB) {
+  const CommentCase& c = GetParam();
+  std::string path = c.path;
+  if (path.empty()) path = input("comment.txt", std::string(c.size, 'c'));
+  ProgramResult p = pack({output(), input("a.txt", "a"), "--comment-file", path, "-q"});
+  if (c.taken) {
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "") << "-q: not even the closing line";
+    return;
+  }
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err, "tovra pack: " + path + ": a comment of at most 16 MiB\n");
+  EXPECT_EQ(programs_.entries(), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, CliPackComment,
+    ::testing::Values(CommentCase{"Largest", "", size_t{16} << 20, true},
+                      CommentCase{"OneByteMore", "", (size_t{16} << 20) + 1, false},
+                      CommentCase{"EndlessDevice", "/dev/zero", 0, false}),
+    [](const ::testing::TestParamInfo<CommentCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+// On a tree of many executable files the note is one line with the count;
+// -v names each file first.
+TEST_F(CliPack, PermissionNoteOncePerRun) {
+  for (const char* name : {"run.sh", "build.sh", "keys.txt"}) {
+    std::string path = input(name, name);
+    ASSERT_EQ(chmod(path.c_str(), std::string(name) == "keys.txt" ? 0600 : 0755), 0);
+  }
+  input("plain.txt", "plain");
+  const std::string note =
+      "tovra pack: 3 files are executable or private, but the format keeps no permissions and "
+      "no dates: they extract with default permissions, dated when they are extracted";
+  ProgramResult p = pack({output(), "run.sh", "build.sh", "keys.txt", "plain.txt"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(pack_notes(p), note + " (-v lists them)\n");
+  p = pack({output(), "run.sh", "build.sh", "keys.txt", "plain.txt", "-v"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(pack_notes(p),
+            "tovra pack: run.sh: executable (0755)\n"
+            "tovra pack: build.sh: executable (0755)\n"
+            "tovra pack: keys.txt: private (0600)\n" +
+                note + "\n");
+}
+
+// A pack that writes ends with one line on standard error: the output, the
+// members, the archive's size (the program in front not counted, so that the
+// line is the same whatever program is there), the files' size and how far
+// they were compressed, and the program's platform; -q leaves it out.
+TEST_F(CliPack, ClosingLineSaysWhatWasWritten) {
+  input("a.txt", std::string(1000, 'a'));
+  input("b.txt", std::string(3000, 'b'));
+  // Stored: 36 + 2 * 124 + 4000 = 4284 bytes of archive, a body of 4248.
+  ProgramResult p = pack({output(), "a.txt", "b.txt", "--archive-only", "--method", "stored"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.err, "tovra pack: wrote " + output() +
+                       ": 2 members in 4.2 KiB (files 3.9 KiB, compressed to 106%), an archive "
+                       "alone\n");
+  p = pack({"-", "a.txt", "--archive-only", "--method", "stored"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(pack_closing_line(p),
+            "tovra pack: wrote standard output: 1 member in 1.1 KiB (files 1000 B, compressed to "
+            "112%), an archive alone");
+  input("empty.txt", "");
+  p = pack({output(), "empty.txt"});
+  ASSERT_EQ(p.status, 0) << p.err;
+#if defined(__linux__) && defined(__x86_64__)
+  EXPECT_EQ(pack_closing_line(p),
+            "tovra pack: wrote " + output() + ": 1 member in 160 B (files 0 B), linux-x86_64");
+#endif
+  p = pack({output(), "a.txt", "-q"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.err, "");
 }
 
 }  // namespace

@@ -185,7 +185,6 @@ TEST_F(CliRead, ExitCodes) {
   cut.resize(sfx_bytes().size() + 20);
   programs_.write("cut.sfx", cut);
   programs_.write("plain.txt", "no archive here");
-  const std::string kSeeHelp = "Run with --help for more information.\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -206,9 +205,9 @@ TEST_F(CliRead, ExitCodes) {
       {{"test", make_sfx(build_archive(plain_archive({})), "empty")}, 1, "no members found"},
       {{"list", "--frobnicate", "x"},
        3,
-       "The following argument was not expected: --frobnicate\n" + kSeeHelp},
-      {{"extract"}, 3, "FILE is required\n" + kSeeHelp},
-      {{"bogus"}, 3, "A subcommand is required\n" + kSeeHelp},
+       "tovra list: unknown option '--frobnicate'\nTry 'tovra list --help'.\n"},
+      {{"extract"}, 3, "tovra extract: FILE is missing\nTry 'tovra extract --help'.\n"},
+      {{"bogus"}, 3, "tovra: no command 'bogus' (commands: "},
       {{"decode", "nine", "a", "b"}, 3, "unknown method 'nine'"},
   };
   for (const Case& c : cases) {

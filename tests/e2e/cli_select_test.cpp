@@ -37,7 +37,7 @@ void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 class CliPatterns : public CliSelect, public ::testing::WithParamInterface<PatternCase> {};
 
-TEST_P(CliPatterns, UnmatchedPatternsAreNamedAndFailTheRun) {
+TEST_P(CliPatterns, UnmatchedAreNamedAndFail) {
   const PatternCase& c = GetParam();
   std::string sfx = three();
   std::string errors;

@@ -74,6 +74,9 @@ struct StoredFailure {
   std::string messages;
 };
 
+// Shown by its name in test output, not as bytes.
+void PrintTo(const StoredFailure& c, std::ostream* out) { *out << c.name; }
+
 class SfxStoredFailure : public SfxTest, public ::testing::WithParamInterface<StoredFailure> {};
 
 // A failed member leaves no output, the others extract, the run fails.

@@ -55,6 +55,9 @@ struct HeaderCase {
   std::string expected_errors;
 };
 
+// Shown by its name in test output, not as bytes.
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
+
 class SfxHeader : public SfxTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(SfxHeader, RejectsBadHeaders) {

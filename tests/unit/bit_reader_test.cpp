@@ -27,6 +27,9 @@ struct Case {
   std::vector<Read> reads;
 };
 
+// Shown by its name in test output, not as bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class BitFileReads : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BitFileReads, ValuesAndEnd) {

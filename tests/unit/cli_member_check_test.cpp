@@ -40,6 +40,9 @@ Bytes window_header(uint32_t count, uint32_t p, uint32_t l) {
   return w.bytes();
 }
 
+// Shown by its name in test output, not as bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class CliMemberCheck : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CliMemberCheck, ReasonFromTheResult) {

@@ -82,7 +82,7 @@ void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayText : public ::testing::TestWithParam<DisplayCase> {};
 
-TEST_P(DisplayText, EscapesControlsAndReadsOtherBytesAsCodePage437) {
+TEST_P(DisplayText, EscapesControlsReadsCp437) {
   const DisplayCase& c = GetParam();
   EXPECT_EQ(display_text(c.bytes, c.keep_newlines), c.shown);
 }
@@ -165,7 +165,7 @@ void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
 class PackStoredName : public ::testing::TestWithParam<StoredCase> {};
 
-TEST_P(PackStoredName, CutToDosLimitsWhereACharacterEnds) {
+TEST_P(PackStoredName, CutWhereACharacterEnds) {
   const StoredCase& c = GetParam();
   NameVerdict v = stored_name_for(c.file_name, StoredNames::kUtf8);
   EXPECT_EQ(v.stored, c.stored);

@@ -53,6 +53,9 @@ const Row kRows[] = {
      "Error: Cannot open 5.tmp\n"},
 };
 
+// Shown by its name in test output, not as bytes.
+void PrintTo(const Row& c, std::ostream* out) { *out << c.name; }
+
 class DecodeMessages : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DecodeMessages, LineAndStream) {

@@ -136,6 +136,9 @@ TEST(BestRealFiles, BothDecodersGiveTheFile) {
     SCOPED_TRACE(path);
     std::ifstream in(path, std::ios::binary);
     Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A prefix of a large file (a sanitized build's own program passes 64 MiB)
+    // is as real, and keeps the round trip inside the decoder's cap here.
+    if (input.size() > (size_t{16} << 20)) input.resize(size_t{16} << 20);
     expect_round_trip(input, best(input));
   }
 }

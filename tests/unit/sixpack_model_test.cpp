@@ -227,7 +227,7 @@ TEST_P(SixpackModelRules, MatchesStepByStepRendering) {
 
 // The compressor's layout of the tree: the same bits for every symbol and the
 // same tree after it.
-TEST_P(SixpackModelRules, SlotTreeMatchesStepByStepRendering) {
+TEST_P(SixpackModelRules, SlotTreeMatchesStepByStep) {
   const SymbolRun& c = GetParam();
   SixpackSlotTree tree;
   slot_tree_init(&tree);
@@ -249,7 +249,7 @@ TEST_P(SixpackModelRules, SlotTreeMatchesStepByStepRendering) {
 
 // The decoder's layout of the tree: each symbol read back from its code, the
 // same tree after it, and the table still following the tree.
-TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStepRendering) {
+TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStep) {
   const SymbolRun& c = GetParam();
   sixpack_reference::Model reference;
   reference.init();

@@ -40,6 +40,9 @@ struct Case {
   int64_t offset;   // -1: write(2); else pwrite(2) from there
 };
 
+// Shown by its name in test output, not as bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class DescriptorOut : public ::testing::TestWithParam<Case> {};
 
 // Every byte reaches the file where it belongs, the observer sees them all in

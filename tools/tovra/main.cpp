@@ -1,25 +1,45 @@
 // tovra: the companion command line of the self-extracting archive system.
+#include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "archive/format.h"
 #include "tovra/commands.h"
+#include "tovra/shared/completion_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/signals.h"
+#include "tovra/shared/usage.h"
 #include "tovra_version.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Members are worked on one after another with the same buffers made and
+  // freed each time: the freed heap is kept for the next, rather than given
+  // back and faulted in again per member, and only blocks of several MiB are
+  // mapped on their own.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   guard_standard_descriptors();
   install_cli_signal_handlers();
   // A file-size limit then arrives as a failed write, reported like a full disk.
   signal(SIGXFSZ, SIG_IGN);
   current_umask();
-  CLI::App app{"tovra - make, list, test and extract self-extracting TOVRA archives"};
+  CLI::App app{"tovra - make, list, test and extract self-extracting TOVRA archives", "tovra"};
+  // Set before the commands are added: each command takes it over.
+  app.footer("See 'man tovra' for the whole manual.");
   app.set_version_flag("--version", std::string("tovra ") + TOVRA_VERSION +
                                         " (writes format version " +
                                         std::to_string(kArchiveVersion) + ")");
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  bool completion = false;
+  app.add_flag("--completion-words", completion)->group("");  // for the build
   Command chosen;
   add_pack_command(app, &chosen);
   add_list_command(app, &chosen);
@@ -30,25 +50,63 @@ int main(int argc, char** argv) {
   CLI::App* help = app.add_subcommand("help", "Show the help of a command");
   std::string topic;
   help->add_option("COMMAND", topic, "The command");
+
+  std::vector<std::string> commands;
+  for (CLI::App* command : app.get_subcommands({})) commands.push_back(command->get_name());
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  // The command is the first word that is not an option.
+  std::string command;
+  for (const std::string& a : args)
+    if (a.empty() || a[0] != '-') {
+      command = a;
+      break;
+    }
+  if (args.empty()) {
+    fputs(short_usage(app).c_str(), stderr);
+    return kExitUsage;
+  }
+  if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end()) {
+    std::string nearest = nearest_command(command, commands);
+    return usage_error("", "no command '" + command + "'" +
+                               (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
+                               " (commands: " + choice_list(commands) + ")");
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    // --help and --version.
+    return app.exit(e) == 0 ? kExitOk : kExitUsage;
   } catch (const CLI::ParseError& e) {
-    // --help and --version end here too, with status 0; every usage error is 3.
-    int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitUsage;
+    return usage_error(command, usage_problem(e, args));
+  }
+  if (completion) {
+    fputs(completion_words(app).c_str(), stdout);
+    return kExitOk;
   }
   if (help->parsed()) {
     if (topic.empty()) {
-      printf("%s", app.help().c_str());
+      fputs(short_usage(app).c_str(), stdout);
       return kExitOk;
     }
-    for (CLI::App* command : app.get_subcommands({}))
-      if (command->get_name() == topic) {
-        printf("%s", command->help(app.get_name()).c_str());
+    for (CLI::App* c : app.get_subcommands({}))
+      if (c->get_name() == topic) {
+        printf("%s", c->help(app.get_name()).c_str());
         return kExitOk;
       }
-    cli_error("help", "no command '" + topic + "'");
+    std::string nearest = nearest_command(topic, commands);
+    return usage_error("help", "no command '" + topic + "'" +
+                                   (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
+                                   " (commands: " + choice_list(commands) + ")");
+  }
+  if (!chosen) {
+    fputs(short_usage(app).c_str(), stderr);
     return kExitUsage;
   }
-  return chosen ? chosen() : kExitUsage;
+  try {
+    return chosen();
+  } catch (const std::bad_alloc&) {
+    // The commands bound what they hold; this is the last word on any input.
+    for (CLI::App* c : app.get_subcommands()) cli_error(c->get_name(), "out of memory");
+    return kExitFailed;
+  }
 }

@@ -15,9 +15,11 @@
 #include "tovra/shared/best_option.h"
 #include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
+#include "tovra/shared/file_source.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/method_names.h"
 #include "tovra/shared/output_file.h"
+#include "tovra/shared/spool.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ const MethodInfo* method_or_usage(const char* command, const std::string& text, 
 int run_decode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("decode", args.method, false);
   if (method == nullptr) return kExitUsage;
+  if (args.destination == "-" && !standard_output_open("decode")) return kExitFailed;
   int fd = open_input_path(args.source);
   if (fd < 0) {
     int open_error = errno;
@@ -82,6 +85,36 @@ int run_decode(const CodecArgs& args) {
   return kExitOk;
 }
 
+// The source as a file that can be read twice (method 2 reads it once to
+// choose its escape byte): a file as it is, a pipe or a terminal copied into
+// a private temporary first. Its descriptor and size, or -1 once the failure
+// is told.
+int open_encode_source(const std::string& source, int64_t* size) {
+  int fd = open_input_path(source);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    int open_error = errno;
+    if (fd >= 0) close(fd);
+    cli_error("encode", source + ": " + error_text(open_error));
+    return -1;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    close(fd);
+    cli_error("encode", source + ": " + error_text(EISDIR));
+    return -1;
+  }
+  if (S_ISREG(info.st_mode) && lseek(fd, 0, SEEK_CUR) >= 0) {
+    *size = info.st_size;
+    return fd;
+  }
+  std::string error;
+  int spooled = spool_stream(fd, temporary_directory(), size, &error);
+  close(fd);
+  if (spooled < 0) cli_error("encode", (source == "-" ? "standard input" : source) + ": " + error);
+  return spooled;
+}
+
+// Read as a stream, so that memory stays small whatever the source's size.
 int run_encode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("encode", args.method, true);
   if (method == nullptr) return kExitUsage;
@@ -89,23 +122,28 @@ int run_encode(const CodecArgs& args) {
     cli_error("encode", best_rule(method->cli_name));
     return kExitUsage;
   }
-  std::vector<uint8_t> input;
+  if (args.destination == "-" && !standard_output_open("encode")) return kExitFailed;
+  int64_t size = 0;
+  int fd = open_encode_source(args.source, &size);
+  if (fd < 0) return kExitFailed;
+  auto source = std::make_unique<FileSource>(fd, size);
   std::string error;
-  if (!read_whole_file(args.source, &input, &error)) {
-    cli_error("encode", args.source + ": " + error);
-    return kExitFailed;
-  }
-  std::vector<uint8_t> output;
-  if (!encode_vector(choose_encoder(method->number, args.best), input, &output)) {
-    cli_error("encode", args.source + ": out of memory");
-    return kExitFailed;
-  }
   OutputFile out;
   if (!out.open(args.destination, &error)) {
+    close(fd);
     cli_error("encode", args.destination + ": " + error);
     return kExitFailed;
   }
-  stream_write(out.stream(), output.data(), output.size());
+  bool encoded = choose_encoder(method->number, args.best)(&source->input, out.stream());
+  close(fd);
+  // A failed encode leaves no destination (and an old file as it was).
+  if (source->error != 0 || source->shrank || !encoded) {
+    cli_error("encode", args.source + ": " +
+                            (source->error != 0 ? error_text(source->error)
+                             : source->shrank   ? "it became shorter while it was read"
+                                                : "out of memory"));
+    return kExitFailed;
+  }
   if (!out.commit(0666, &error)) {
     cli_error("encode", args.destination + ": " + error);
     return kExitFailed;

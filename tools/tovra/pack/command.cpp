@@ -5,17 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <new>
-#include <set>
 #include <vector>
 
 #include "methods/best_encoders.h"
 #include "methods/method_table.h"
 #include "tovra/commands.h"
 #include "tovra/pack/inputs.h"
+#include "tovra/pack/member_names.h"
 #include "tovra/pack/names.h"
+#include "tovra/pack/output_check.h"
+#include "tovra/pack/refusals.h"
+#include "tovra/pack/report.h"
 #include "tovra/pack/writer.h"
 #include "tovra/shared/best_option.h"
 #include "tovra/shared/errors.h"
@@ -24,10 +26,13 @@
 #include "tovra/shared/method_names.h"
 #include "tovra/shared/names.h"
 #include "tovra/shared/progress.h"
+#include "tovra/shared/usage.h"
 
 namespace {
 
 constexpr const char kAutoMethod[] = "auto";
+// The program prints the comment before it extracts: text, not a payload.
+constexpr size_t kLongestComment = size_t{16} << 20;
 
 struct PackArgs {
   std::string output;
@@ -44,8 +49,10 @@ struct PackArgs {
   bool best = false;
   std::string stub;
   bool archive_only = false;
+  bool force = false;
   unsigned jobs = 0;
   bool quiet = false;
+  bool verbose = false;
 };
 
 // The methods tried on each member, in order.
@@ -72,102 +79,6 @@ std::string with_line_end(const std::string& comment) {
   if (comment.empty() || comment.back() == '\n') return comment;
   if (comment.back() == '\r') return comment + "\n";
   return comment + (comment.find("\r\n") != std::string::npos ? "\r\n" : "\n");
-}
-
-std::string octal_mode(mode_t mode) {
-  char text[8];
-  snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
-// What the format loses of a file that is not a plain readable one.
-std::string permission_note(const PackInput& in) {
-  bool executable = (in.mode & 0111) != 0;
-  bool is_private = (in.mode & S_IROTH) == 0;
-  if (!executable && !is_private) return "";
-  std::string what = executable && is_private ? "executable and private"
-                     : executable             ? "executable"
-                                              : "private";
-  return display_path(in.path) + ": " + what + " (" + octal_mode(in.mode) +
-         "), but the format keeps no permissions and no dates: it extracts with default "
-         "permissions, dated when it is extracted";
-}
-
-struct Named {
-  PackMember member;
-  bool rename = false;  // to be given a DOS name (--dos-names)
-};
-
-// Settles every member's stored name; the refusals go to `refusals`.
-std::vector<Named> name_members(const std::vector<PackInput>& files, const PackArgs& args,
-                                std::vector<std::string>* refusals) {
-  StoredNames encoding = args.names == "cp437" ? StoredNames::kCp437 : StoredNames::kUtf8;
-  std::vector<Named> named;
-  std::map<std::string, size_t> owner;  // output name key -> member
-  std::set<std::string> taken;
-  for (const PackInput& in : files) {
-    Named n;
-    n.member.input = in;
-    std::string shown = display_path(in.path);
-    NameVerdict v = stored_name_for(in.file_name, encoding);
-    if (!v.problem.empty()) {
-      if (args.dos_names)
-        n.rename = true;
-      else
-        refusals->push_back(shown + ": " + v.problem);
-      named.push_back(std::move(n));
-      continue;
-    }
-    n.member.stored_name = v.stored;
-    std::string key = output_name_key(v.stored);
-    auto it = owner.find(key);
-    if (it != owner.end()) {
-      const PackInput& first = named[it->second].member.input;
-      if (args.dos_names)
-        n.rename = true;
-      else if (named[it->second].member.stored_name == v.stored)
-        refusals->push_back(shown + ": extracts as " + shown_name(v.stored) + ", as does " +
-                            display_path(first.path) + "; rename one, or use --dos-names");
-      else
-        refusals->push_back(shown + ": extracts as " + shown_name(v.stored) + ", and " +
-                            display_path(first.path) + " as " +
-                            shown_name(named[it->second].member.stored_name) +
-                            ", one name where case does not count (as on DOS); rename one, or "
-                            "use --dos-names");
-    } else {
-      owner.emplace(key, named.size());
-      taken.insert(key);
-    }
-    named.push_back(std::move(n));
-  }
-  for (Named& n : named) {
-    if (!n.rename) continue;
-    n.member.stored_name = dos_name_for(n.member.input.file_name, taken);
-    taken.insert(output_name_key(n.member.stored_name));
-  }
-  return named;
-}
-
-// Refusals about the output itself.
-void check_output(const std::string& output, const std::vector<PackInput>& files,
-                  std::vector<std::string>* refusals) {
-  if (output == "-") {
-    if (isatty(STDOUT_FILENO))
-      refusals->push_back("standard output is a terminal; name a file, or redirect it");
-    return;
-  }
-  struct stat info;
-  if (stat(output.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    refusals->push_back(display_path(output) + ": is a directory");
-    return;
-  }
-  for (const PackInput& in : files)
-    if (in.device == info.st_dev && in.inode == info.st_ino) {
-      refusals->push_back(display_path(output) + ": is one of the files to pack (as " +
-                          display_path(in.path) + ")");
-      return;
-    }
 }
 
 int run_pack(const PackArgs& args) {
@@ -207,8 +118,10 @@ int run_pack(const PackArgs& args) {
   if (!args.comment_file.empty()) {
     std::vector<uint8_t> text;
     std::string error;
-    if (!read_whole_file(args.comment_file, &text, &error)) {
-      cli_error("pack", display_path(args.comment_file) + ": " + error);
+    bool too_long = false;
+    if (!read_whole_file(args.comment_file, kLongestComment, &text, &too_long, &error)) {
+      cli_error("pack", display_path(args.comment_file) + ": " +
+                            (too_long ? "a comment of at most 16 MiB" : error));
       return kExitFailed;
     }
     plan.comment.assign(text.begin(), text.end());
@@ -216,18 +129,28 @@ int run_pack(const PackArgs& args) {
   if (!args.comment_raw) plan.comment = with_line_end(plan.comment);
 
   GatheredInputs found = gather_inputs(args.files, InputWalk{args.recursive, args.follow});
-  std::vector<std::string> refusals = found.refusals;
-  for (const PackInput& in : found.files)
-    if (in.size > kLargestFile)
-      refusals.push_back(display_path(in.path) + ": " + human_size(static_cast<uint64_t>(in.size)) +
-                         ", but a member must be smaller than 2 GiB (the format's sizes are "
-                         "signed 32-bit)");
-  check_output(args.output, found.files, &refusals);
-  std::vector<Named> named = name_members(found.files, args, &refusals);
-  if (refusals.empty() && named.empty())
-    refusals.push_back("no files to pack: the directories given hold none");
+  std::vector<Refusal> refusals = std::move(found.refusals);
+  for (size_t i = 0; i < found.files.size(); ++i)
+    if (found.files.file_size(i) > kLargestFile)
+      refusals.push_back(Refusal{RefusalKind::kTooLarge, found.files.path(i),
+                                 display_path(found.files.path(i)) + ": " +
+                                     human_size(static_cast<uint64_t>(found.files.file_size(i))) +
+                                     ", but a member must be smaller than 2 GiB (the format's "
+                                     "sizes are signed 32-bit)"});
+  std::vector<std::string> output_refusals;
+  check_output(args.output, found.files, args.force, &output_refusals);
+  for (std::string& line : output_refusals)
+    refusals.push_back(Refusal{RefusalKind::kOutput, "", std::move(line)});
+  StoredNames encoding = args.names == "cp437" ? StoredNames::kCp437 : StoredNames::kUtf8;
+  name_members(&found.files, encoding, args.dos_names, &refusals);
+  plan.members = std::move(found.files);
+  if (refusals.empty() && plan.members.empty())
+    refusals.push_back(
+        Refusal{RefusalKind::kOutput, "", "no files to pack: the directories given hold none"});
   if (!refusals.empty()) {
-    for (const std::string& r : refusals) cli_error("pack", r);
+    for (const Refusal& r : refusals) cli_error("pack", r.line);
+    std::string summary = refusal_summary(refusals);
+    if (!summary.empty()) cli_error("pack", summary);
     return kExitFailed;
   }
 
@@ -235,25 +158,26 @@ int run_pack(const PackArgs& args) {
     for (const std::string& note : found.notes) cli_error("pack", note);
     // The names list, extract and the program show, where they differ.
     FILE* names_out = args.output == "-" ? stderr : stdout;
-    for (const Named& n : named) {
-      std::string stored = shown_name(n.member.stored_name);
-      if (stored != display_path(n.member.input.file_name))
-        fprintf(names_out, "%s -> %s\n", display_path(n.member.input.path).c_str(), stored.c_str());
+    for (size_t i = 0; i < plan.members.size(); ++i) {
+      std::string stored = shown_name(plan.members.stored_name(i));
+      if (stored != display_path(plan.members.file_name(i)))
+        fprintf(names_out, "%s -> %s\n", display_path(plan.members.path(i)).c_str(),
+                stored.c_str());
     }
     fflush(names_out);
-    for (const Named& n : named) {
-      std::string note = permission_note(n.member.input);
-      if (!note.empty()) cli_error("pack", note);
-    }
+    for (const std::string& line : permission_note(plan.members, args.verbose))
+      cli_error("pack", line);
   }
-  for (Named& n : named) plan.members.push_back(std::move(n.member));
+  PackWritten written;
   try {
-    return write_pack(plan) ? kExitOk : kExitFailed;
+    if (!write_pack(plan, &written)) return kExitFailed;
   } catch (const std::bad_alloc&) {
     // Everything written so far is gone with the writer.
     cli_error("pack", display_path(args.output) + ": out of memory; nothing was written");
     return kExitFailed;
   }
+  if (!args.quiet) cli_error("pack", closing_line(plan, written));
+  return kExitOk;
 }
 
 }  // namespace
@@ -265,12 +189,6 @@ void add_pack_command(CLI::App& app, Command* chosen) {
   std::vector<std::string> members = encoders;
   members.insert(members.begin(), "stored");
   members.push_back(kAutoMethod);
-  auto list = [](const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : "|") + n;
-    return text;
-  };
-
   CLI::App* cmd = app.add_subcommand("pack", "Write a self-extracting file holding FILEs");
   cmd->add_option("OUTPUT", args->output,
                   "The self-extracting file to write (- for standard output)")
@@ -285,31 +203,35 @@ void add_pack_command(CLI::App& app, Command* chosen) {
   cmd->add_flag("--dos-names", args->dos_names,
                 "Give a name the program would not extract as it is a unique DOS 8.3 name "
                 "instead of refusing it");
-  cmd->add_option("--names", args->names,
-                  "How names are stored: utf8 (the default) or cp437 (for DOS readers)")
-      ->check(CLI::IsMember({"utf8", "cp437"}));
+  take_choices(cmd->add_option("--names", args->names,
+                               "How names are stored: utf8 (the default) or cp437 (for DOS "
+                               "readers)"),
+               "--names", {"utf8", "cp437"});
   auto* text = cmd->add_option("--comment", args->comment,
                                "Comment shown before extraction (a line end is added if missing)");
   cmd->add_option("--comment-file", args->comment_file, "Read the comment from a file")
+      ->type_name("PATH")
       ->excludes(text);
   cmd->add_flag("--comment-raw", args->comment_raw, "Store the comment byte for byte");
-  cmd->add_option("--method", args->method,
-                  "Member method: " + list(members) +
-                      " (default: sixpack, or stored for a member that does not shrink; auto: "
-                      "the smallest of all)")
-      ->check(CLI::IsMember(members));
-  cmd->add_option("--solid", args->solid,
-                  "Compress the whole body as one stream with " + list(encoders) +
-                      " (members stored inside unless --method is given)")
-      ->check(CLI::IsMember(encoders));
+  take_choices(cmd->add_option("--method", args->method,
+                               "Member method (default: sixpack, or stored for a member that "
+                               "does not shrink; auto: the smallest of all)"),
+               "--method", members);
+  take_choices(cmd->add_option("--solid", args->solid,
+                               "Compress the whole body as one stream (members stored inside "
+                               "unless --method is given)"),
+               "--solid", encoders);
   cmd->add_flag("--best", args->best,
                 "Search hard for the smallest " + best_encoder_names() +
                     " streams (slower; any reader extracts them)");
-  cmd->add_option("--stub", args->stub,
-                  "Program to put in front (default: the built-in tovra-sfx)");
+  cmd->add_option("--stub", args->stub, "Program to put in front (default: the built-in tovra-sfx)")
+      ->type_name("PATH");
   cmd->add_flag("--archive-only", args->archive_only,
                 "Write the archive without a program in front");
+  cmd->add_flag("--force", args->force, "Replace OUTPUT even when it is not a TOVRA file");
   add_jobs_option(cmd, &args->jobs);
-  cmd->add_flag("-q,--quiet", args->quiet, "Only errors: no names, notes or progress");
+  cmd->add_flag("-q,--quiet", args->quiet,
+                "Only errors: no names, notes, progress or closing line");
+  cmd->add_flag("-v,--verbose", args->verbose, "Name every file the note on permissions concerns");
   cmd->callback([args, chosen] { *chosen = [args] { return run_pack(*args); }; });
 }

@@ -3,21 +3,21 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <utility>
 
+#include "tovra/pack/index_table.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/names.h"
 
 namespace {
 
 using DirectoryId = std::pair<dev_t, ino_t>;
-using FileId = std::tuple<dev_t, ino_t, std::string>;
 
 std::string kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -39,19 +39,40 @@ class Gatherer {
 
   void named(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    if (stat(path.c_str(), &info) != 0) return refuse_unreachable(path);
     if (S_ISDIR(info.st_mode)) {
-      if (!walk_.recursive) return refuse(path, "is a directory; -r packs the files in it");
+      if (!walk_.recursive)
+        return refuse(path, RefusalKind::kDirectory, "is a directory; -r packs the files in it");
       return directory(path, info);
     }
     if (!S_ISREG(info.st_mode))
-      return refuse(path, "is " + kind_of(info.st_mode) + ", not a regular file");
+      return refuse(path, RefusalKind::kNotAFile,
+                    "is " + kind_of(info.st_mode) + ", not a regular file");
     file(path, info);
   }
 
  private:
-  void refuse(const std::string& path, const std::string& reason) {
-    found_->refusals.push_back(display_path(path) + ": " + reason);
+  void refuse(const std::string& path, RefusalKind kind, const std::string& reason) {
+    found_->refusals.push_back(Refusal{kind, path, display_path(path) + ": " + reason});
+  }
+  void refuse_unreadable(const std::string& path, int error) {
+    refuse(path, RefusalKind::kUnreadable, error_text(error));
+  }
+  // A path that stat could not follow: a link whose target is gone says so,
+  // rather than "No such file or directory" about a link that is there.
+  void refuse_unreachable(const std::string& path) {
+    int error = errno;
+    struct stat link;
+    if (error == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::string target(static_cast<size_t>(link.st_size > 0 ? link.st_size : 4096), '\0');
+      ssize_t n = readlink(path.c_str(), &target[0], target.size());
+      if (n >= 0) {
+        target.resize(static_cast<size_t>(n));
+        return refuse(path, RefusalKind::kUnreadable,
+                      "a symbolic link to " + display_path(target) + ", which does not exist");
+      }
+    }
+    refuse_unreadable(path, error);
   }
   void note(const std::string& path, const std::string& reason) {
     found_->notes.push_back(display_path(path) + ": " + reason);
@@ -61,50 +82,62 @@ class Gatherer {
     // Opened once now so that a file that cannot be read is refused before
     // anything is written.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(path, error_text(errno));
+    if (fd < 0) return refuse_unreadable(path, errno);
     close(fd);
-    PackInput in;
-    in.path = path;
-    in.file_name = last_component(path);
+    std::string name = last_component(path);
+    MemberList& files = found_->files;
+    files.add(path.substr(0, path.size() - name.size()), name, info);
     // The same file under the same name, given twice or reached again
     // through a link, is one member.
-    auto [first, fresh] = seen_.emplace(FileId{info.st_dev, info.st_ino, in.file_name}, path);
-    if (!fresh) return note(path, "skipped: the same file as " + display_path(first->second));
-    in.size = info.st_size;
-    in.mode = info.st_mode;
-    in.device = info.st_dev;
-    in.inode = info.st_ino;
-    found_->files.push_back(std::move(in));
+    uint32_t added = static_cast<uint32_t>(files.size() - 1);
+    uint32_t first = seen_.find(
+        identity_hash(added), [&](uint32_t held) { return files.same_file_and_name(held, added); });
+    if (first == Seen::kNone) return seen_.add(added);
+    std::string first_path = files.path(first);
+    files.remove_last();
+    note(path, "skipped: the same file as " + display_path(first_path));
   }
 
   void directory(const std::string& path, const struct stat& info) {
-    DirectoryId id{info.st_dev, info.st_ino};
-    if (std::find(above_.begin(), above_.end(), id) != above_.end())
+    // Each directory is walked once, however many links reach it: a tree of
+    // links costs what its distinct directories cost.
+    auto [walked, fresh] = walked_.emplace(DirectoryId{info.st_dev, info.st_ino}, Walked{path});
+    if (!fresh && walked->second.open)
       return note(path, "skipped: a link to a directory that holds it");
+    if (!fresh)
+      return note(path, "skipped: the same directory as " + display_path(walked->second.path));
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return refuse(path, error_text(errno));
-    std::vector<std::string> names;
+    if (dir == nullptr) return refuse_unreadable(path, errno);
+    // The names back to back, each ended by its NUL: a directory of a million
+    // files is listed in a few bytes a name.
+    std::string names;
+    std::vector<uint32_t> starts;
     errno = 0;
     while (struct dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      const char* name = entry->d_name;
+      if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+      starts.push_back(static_cast<uint32_t>(names.size()));
+      names.append(name, strlen(name) + 1);
     }
     int read_error = errno;
     closedir(dir);
-    if (read_error != 0) return refuse(path, error_text(read_error));
-    std::sort(names.begin(), names.end());
+    if (read_error != 0) return refuse_unreadable(path, read_error);
+    // In the order of the names' bytes.
+    std::sort(starts.begin(), starts.end(), [&names](uint32_t a, uint32_t b) {
+      return strcmp(names.c_str() + a, names.c_str() + b) < 0;
+    });
     std::string prefix = path.back() == '/' ? path : path + "/";
-    above_.push_back(id);
-    for (const std::string& name : names) entry(prefix + name);
-    above_.pop_back();
+    walked->second.open = true;
+    for (uint32_t at : starts) entry(prefix + (names.c_str() + at));
+    walked->second.open = false;
   }
 
   void entry(const std::string& path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+    if (lstat(path.c_str(), &info) != 0) return refuse_unreadable(path, errno);
     if (S_ISLNK(info.st_mode)) {
       if (!walk_.follow) return note(path, "skipped: a symbolic link (-L follows links)");
-      if (stat(path.c_str(), &info) != 0) return refuse(path, error_text(errno));
+      if (stat(path.c_str(), &info) != 0) return refuse_unreachable(path);
     }
     if (S_ISDIR(info.st_mode)) return directory(path, info);
     if (!S_ISREG(info.st_mode))
@@ -114,8 +147,24 @@ class Gatherer {
 
   const InputWalk& walk_;
   GatheredInputs* found_;
-  std::vector<DirectoryId> above_;      // the directories being walked, outermost first
-  std::map<FileId, std::string> seen_;  // the files taken so far, with their paths
+  struct Walked {
+    std::string path;   // where it was first reached
+    bool open = false;  // being walked: a link to it is a link to a directory that holds it
+  };
+  std::map<DirectoryId, Walked> walked_;
+  // The files taken so far, by identity and name.
+  struct IdentityHash {
+    const MemberList* files;
+    uint64_t operator()(uint32_t i) const {
+      uint64_t key[2] = {static_cast<uint64_t>(files->device(i)),
+                         static_cast<uint64_t>(files->inode(i))};
+      return hash_bytes(hash_bytes(kHashStart, key, sizeof key), files->file_name_data(i),
+                        files->file_name_size(i));
+    }
+  };
+  uint64_t identity_hash(uint32_t i) const { return IdentityHash{&found_->files}(i); }
+  using Seen = IndexTable<IdentityHash>;
+  Seen seen_{IdentityHash{&found_->files}};
 };
 
 }  // namespace

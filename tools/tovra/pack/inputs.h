@@ -9,14 +9,8 @@
 #include <string>
 #include <vector>
 
-struct PackInput {
-  std::string path;       // as given, or as found in a walk (for messages)
-  std::string file_name;  // the last component of the path
-  int64_t size = 0;
-  mode_t mode = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+#include "tovra/pack/member_list.h"
+#include "tovra/pack/refusals.h"
 
 struct InputWalk {
   bool recursive = false;  // -r
@@ -26,8 +20,8 @@ struct InputWalk {
 // What a gathering found: the files in order, every refusal ("PATH: reason",
 // each a line of its own), and the notes about what was passed over.
 struct GatheredInputs {
-  std::vector<PackInput> files;
-  std::vector<std::string> refusals;
+  MemberList files;
+  std::vector<Refusal> refusals;
   std::vector<std::string> notes;
 };
 

@@ -12,33 +12,11 @@
 #include "archive/checksum.h"
 #include "methods/encoders.h"
 #include "tovra/pack/plan.h"
+#include "tovra/shared/file_source.h"
 #include "tovra/shared/spool.h"
 
-constexpr size_t kReadBlock = 1 << 16;
-
-// Reads `size` bytes of `fd` from its start, once or again after a rewind.
-// The content checksum covers each byte once, on the first pass that reaches
-// it; `done` follows that pass for the progress line.
-struct FileSource {
-  EncoderInput input{};
-  InStream in{};
-  int fd = -1;
-  int64_t size = 0;
-  int64_t offset = 0;  // of the next read
-  int64_t summed = 0;  // bytes the checksum covers
-  ChecksumState content{};
-  std::atomic<uint64_t>* done = nullptr;
-  const std::atomic<bool>* cancelled = nullptr;
-  const Spool* stop = nullptr;  // the input ends once this spool is over its limit
-  bool shrank = false;          // the file ended before `size` bytes
-  int error = 0;
-  uint8_t buffer[kReadBlock];
-
-  static bool refill(InStream* in);
-  static bool rewind(EncoderInput* input);
-
-  FileSource(int file, int64_t bytes);
-};
+// A member's compressed bytes are kept in memory up to this, then in a file.
+constexpr size_t kSpoolMemory = 1 << 20;
 
 struct PackedMember {
   bool store = true;  // copied from its file as it is, by the writer

@@ -39,7 +39,7 @@ std::string cut_at_character(const std::string& part, size_t limit, StoredNames 
 
 // Why the program would extract `name` under another name or not at all;
 // empty when it would not.
-std::string shape_problem(const std::string& name) {
+std::string shape_problem(const std::string& name, bool* no_dot) {
   if (!is_valid_utf8(name)) return std::string("the name is not valid UTF-8") + kRename;
   for (size_t at = 0; at < name.size();) {
     size_t n;
@@ -57,7 +57,8 @@ std::string shape_problem(const std::string& name) {
   if (name[0] == ' ')
     return std::string("the name begins with a blank, which the self-extractor drops") + kRename;
   size_t dot = name.rfind('.');
-  if (dot == std::string::npos)
+  *no_dot = dot == std::string::npos;
+  if (*no_dot)
     return std::string("the name has no '.', and the self-extractor passes over such names") +
            kRename;
   if (dot == 0)
@@ -105,7 +106,7 @@ NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding) 
     v.problem = "the name is empty";
     return v;
   }
-  v.problem = shape_problem(file_name);
+  v.problem = shape_problem(file_name, &v.no_dot);
   if (!v.problem.empty()) return v;
   std::string encoded = file_name;
   if (encoding == StoredNames::kCp437) {
@@ -143,6 +144,12 @@ std::string output_name_key(const std::string& stored) {
 }
 
 std::string dos_name_for(const std::string& file_name, const std::set<std::string>& taken) {
+  return dos_name_avoiding(file_name,
+                           [&taken](const std::string& name) { return taken.count(name) != 0; });
+}
+
+std::string dos_name_avoiding(const std::string& file_name,
+                              const std::function<bool(const std::string&)>& taken) {
   size_t start = 0;
   while (start < file_name.size() && (file_name[start] == '.' || file_name[start] == ' ')) ++start;
   std::string rest = file_name.substr(start);
@@ -152,7 +159,7 @@ std::string dos_name_for(const std::string& file_name, const std::set<std::strin
       dot == std::string::npos ? "" : dos_part(rest.substr(dot + 1), kExtension);
   if (base.empty()) base = "_";
   std::string name = base + "." + extension;
-  for (unsigned n = 1; taken.count(name) != 0; ++n) {
+  for (unsigned n = 1; taken(name); ++n) {
     std::string suffix = "~" + std::to_string(n);
     size_t keep = kBase - suffix.size();
     name = base.substr(0, keep) + suffix + "." + extension;

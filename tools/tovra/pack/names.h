@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -20,6 +21,7 @@ enum class StoredNames : unsigned char {
 struct NameVerdict {
   std::string stored;   // the bytes to store: the name the program extracts as
   std::string problem;  // empty, or why the name is refused and what to do
+  bool no_dot = false;  // the problem is the missing dot (the program passes over it)
 };
 
 NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding);
@@ -33,6 +35,9 @@ std::string output_name_key(const std::string& stored);
 // program passes over names without one), and `~N` at the end of the base
 // name where that is needed to make it unique.
 std::string dos_name_for(const std::string& file_name, const std::set<std::string>& taken);
+// The same, `taken` saying whether a name's output name is held already.
+std::string dos_name_avoiding(const std::string& file_name,
+                              const std::function<bool(const std::string&)>& taken);
 
 // The name as `list` and the program show it (the stored bytes read as UTF-8,
 // or as code page 437), for messages.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tovra/pack/inputs.h"
+#include "tovra/pack/member_list.h"
 
 enum class MemberMethod : uint8_t {
   kDefault,  // SIXPACK, or stored for a member that does not shrink
@@ -17,17 +17,12 @@ enum class MemberMethod : uint8_t {
   kAuto,    // the smallest of every encoder, or stored when none shrinks
 };
 
-struct PackMember {
-  PackInput input;
-  std::string stored_name;
-};
-
 struct PackPlan {
   std::string output;  // a path, or "-" for standard output
   bool archive_only = false;
   std::string stub;  // the program in front; empty: the built-in one
   std::string comment;
-  std::vector<PackMember> members;
+  MemberList members;
   MemberMethod method = MemberMethod::kDefault;
   std::vector<int16_t> methods;  // tried on each member, in this order; none: stored
   std::optional<int16_t> solid_method;

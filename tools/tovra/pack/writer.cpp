@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -37,6 +38,18 @@ extern const size_t kEmbeddedProgramSize;
 namespace {
 
 constexpr size_t kCopyBlock = 1 << 18;
+// How far compression may run ahead of the writer, per thread: past a member
+// that takes long, the other threads go on with the members behind it, as
+// long as the results waiting stay few and small in memory.
+constexpr size_t kAheadMembers = 256;
+constexpr uint64_t kAheadBytes = uint64_t{4} << 20;
+
+// What a member's result may hold in memory while it waits: its compressed
+// bytes, at most its size unless a method is forced (then at most twice
+// that), and never more than the spool keeps in memory.
+uint64_t waiting_memory(int64_t size) {
+  return std::min<uint64_t>(2 * static_cast<uint64_t>(size) + 512, kSpoolMemory);
+}
 
 void say_error(const std::string& line) { cli_error("pack", line); }
 
@@ -90,10 +103,10 @@ class PackWriter {
       : plan_(plan),
         output_name_(plan.output == "-" ? "standard output" : display_path(plan.output)) {}
   ~PackWriter() {
-    if (fd_ >= 0 && to_stdout_) close(fd_);
+    if (fd_ >= 0 && sequential_) close(fd_);
     if (library_fd_ >= 0) close(library_fd_);
   }
-  bool run();
+  bool run(PackWritten* written);
 
  private:
   bool check_sizes_known_now();
@@ -119,13 +132,20 @@ class PackWriter {
   int64_t program_size_ = 0;  // with its padding
   int64_t body_start_ = 0;
   OutputFile output_;
-  bool to_stdout_ = false;
+  // Standard output, or a device or FIFO at the name: the file is made in a
+  // temporary (its parts are written out of order) and copied out at the end.
+  bool sequential_ = false;
+  int stream_fd_ = -1;
   int fd_ = -1;
   int library_fd_ = -1;
   std::unique_ptr<BodyWriter> library_;  // the library stream of a solid body
   std::string spool_directory_;
   std::unique_ptr<ProgressLine> progress_;
+  // Input bytes read of each member in flight, by member number modulo
+  // done_slots_ (more than can be in flight).
   std::unique_ptr<std::atomic<uint64_t>[]> member_done_;
+  size_t done_slots_ = 1;
+  std::atomic<uint64_t>& done_of(size_t index) { return member_done_[index % done_slots_]; }
   size_t first_pending_ = 0;    // the next member to write
   size_t submitted_ = 0;        // members handed to the threads
   uint64_t written_input_ = 0;  // input bytes of the members written
@@ -135,14 +155,14 @@ class PackWriter {
 std::string PackWriter::where_written(const BodyWriter* target) const {
   if (library_ != nullptr && target == library_.get())
     return display_path(spool_directory_) + ": the solid body's temporary file";
-  return to_stdout_ ? std::string("a temporary file in ") + display_path(spool_directory_)
-                    : output_name_;
+  return sequential_ ? std::string("a temporary file in ") + display_path(spool_directory_)
+                     : output_name_;
 }
 
 uint64_t PackWriter::done() const {
   uint64_t sum = written_input_;
   for (size_t i = first_pending_; i < submitted_; ++i)
-    sum += member_done_[i].load(std::memory_order_relaxed);
+    sum += member_done_[i % done_slots_].load(std::memory_order_relaxed);
   return sum;
 }
 
@@ -177,22 +197,25 @@ bool PackWriter::check_sizes_known_now() {
 
 bool PackWriter::open_output() {
   std::string error;
-  if (plan_.output == "-") {
-    to_stdout_ = true;
-    spool_directory_ = temporary_directory();
-    fd_ = private_temporary(spool_directory_);
-    if (fd_ < 0) {
-      say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
+  if (plan_.output != "-") {
+    if (!output_.open(plan_.output, &error)) {
+      say_error(output_name_ + ": " + error);
       return false;
     }
-    return true;
+    if (!output_.sequential()) {
+      fd_ = fileno(output_.file());
+      spool_directory_ = directory_of(plan_.output);
+      return true;
+    }
   }
-  if (!output_.open(plan_.output, &error)) {
-    say_error(output_name_ + ": " + error);
+  sequential_ = true;
+  stream_fd_ = plan_.output == "-" ? STDOUT_FILENO : fileno(output_.file());
+  spool_directory_ = temporary_directory();
+  fd_ = private_temporary(spool_directory_);
+  if (fd_ < 0) {
+    say_error(display_path(spool_directory_) + ": a temporary file: " + error_text(errno));
     return false;
   }
-  fd_ = fileno(output_.file());
-  spool_directory_ = directory_of(plan_.output);
   return true;
 }
 
@@ -252,7 +275,7 @@ bool PackWriter::copy_stored(size_t index, BodyWriter* target) {
     stream_write(target->out(), block.get(), static_cast<size_t>(n));
     at += n;
     uint64_t d = static_cast<uint64_t>(at);
-    if (d > member_done_[index].load(std::memory_order_relaxed)) member_done_[index].store(d);
+    if (d > done_of(index).load(std::memory_order_relaxed)) done_of(index).store(d);
     show_progress();
   }
   close(fd);
@@ -298,6 +321,7 @@ bool PackWriter::write_member(size_t index, PackedMember* packed, BodyWriter* ta
   packed->spool.reset();
   written_input_ += static_cast<uint64_t>(m.input.size);
   first_pending_ = index + 1;
+  done_of(index).store(0);
   // A full disk stays full: no member more is compressed for nothing.
   if (target->error() != 0) {
     progress_->clear();
@@ -314,8 +338,14 @@ bool PackWriter::write_members(BodyWriter* target) {
   const unsigned threads = plan_.method == MemberMethod::kStored ? 1 : plan_.threads;
   // The writer only copies; every thread of -j compresses.
   OrderedJobs<PackedMember> jobs(threads > 1 ? threads + 1 : 1);
+  const size_t most_members = std::max<size_t>(1, kAheadMembers * jobs.workers());
+  const uint64_t most_bytes = kAheadBytes * jobs.workers();
+  std::deque<uint64_t> waiting;  // the memory each result in flight may hold
+  uint64_t waiting_bytes = 0;
   auto take = [&]() {
     PackedMember packed = jobs.take([this] { show_progress(); });
+    waiting_bytes -= waiting.front();
+    waiting.pop_front();
     bool ok = write_member(first_pending_, &packed, target);
     show_progress();
     return ok;
@@ -328,11 +358,16 @@ bool PackWriter::write_members(BodyWriter* target) {
   bool ok = true;
   while (submitted_ < plan_.members.size() && ok) {
     size_t index = submitted_++;
+    uint64_t memory = waiting_memory(plan_.members.file_size(index));
+    waiting.push_back(memory);
+    waiting_bytes += memory;
     jobs.submit([this, index] {
-      return pack_member(plan_, plan_.members[index], spool_directory_, &member_done_[index],
+      return pack_member(plan_, plan_.members[index], spool_directory_, &done_of(index),
                          &cancelled_);
     });
-    while (ok && jobs.pending_count() >= jobs.window()) ok = take();
+    while (ok && jobs.pending() &&
+           (jobs.pending_count() >= most_members || waiting_bytes >= most_bytes))
+      ok = take();
   }
   while (ok && jobs.pending()) ok = take();
   return ok;
@@ -372,7 +407,7 @@ bool PackWriter::compress_library(BodyWriter* library, BodyWriter* body) {
 
 bool PackWriter::finish_output() {
   std::string error;
-  if (!to_stdout_) {
+  if (!sequential_) {
     if (!output_.commit(plan_.archive_only ? 0666 : 0777, &error)) {
       say_error(output_name_ + ": " + error);
       return false;
@@ -388,17 +423,21 @@ bool PackWriter::finish_output() {
       return false;
     }
     if (n == 0) break;
-    if (!write_all(STDOUT_FILENO, block.get(), static_cast<size_t>(n))) {
+    if (!write_all(stream_fd_, block.get(), static_cast<size_t>(n))) {
       int write_error = errno;
-      say_error("standard output: " + error_text(write_error));
+      say_error(output_name_ + ": " + error_text(write_error));
       return false;
     }
     at += n;
   }
+  if (plan_.output != "-" && !output_.commit(0, &error)) {
+    say_error(output_name_ + ": " + error);
+    return false;
+  }
   return true;
 }
 
-bool PackWriter::run() {
+bool PackWriter::run(PackWritten* written) {
   std::string error;
   if (!plan_.archive_only && !open_program(plan_.stub, &program_, &error)) {
     say_error(error);
@@ -409,7 +448,8 @@ bool PackWriter::run() {
   uint64_t total = 0;
   for (const PackMember& m : plan_.members) total += static_cast<uint64_t>(m.input.size);
   progress_ = std::make_unique<ProgressLine>(plan_.quiet, total);
-  member_done_.reset(new std::atomic<uint64_t>[plan_.members.size()]());
+  done_slots_ = std::min<size_t>(plan_.members.size(), kAheadMembers * (plan_.threads + 1)) + 1;
+  member_done_.reset(new std::atomic<uint64_t>[done_slots_]());
   if (!check_sizes_known_now() || !open_output() || !write_front()) return false;
 
   BodyWriter body(fd_, body_start_);
@@ -449,12 +489,14 @@ bool PackWriter::run() {
     say_error(output_name_ + ": " + error_text(write_error));
     return false;
   }
+  written->archive = body_start_ - program_size_ + body.position();
+  written->body = body.position();
   return finish_output();
 }
 
 }  // namespace
 
-bool write_pack(const PackPlan& plan) {
+bool write_pack(const PackPlan& plan, PackWritten* written) {
   PackWriter writer(plan);
-  return writer.run();
+  return writer.run(written);
 }

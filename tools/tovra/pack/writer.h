@@ -10,8 +10,9 @@
 #include <string>
 
 #include "tovra/pack/plan.h"
+#include "tovra/pack/report.h"
 
-// Writes the file. On a failure prints "tovra pack: FILE: reason", leaves
-// nothing at the output (an old file there stays as it was) and returns
-// false.
-bool write_pack(const PackPlan& plan);
+// Writes the file; `written` gets its sizes. On a failure prints "tovra pack: FILE:
+// reason", leaves nothing at the output (an old file there stays as it was)
+// and returns false.
+bool write_pack(const PackPlan& plan, PackWritten* written);

@@ -25,9 +25,11 @@
 #include "tovra/read/pending_file.h"
 #include "tovra/read/selection.h"
 #include "tovra/shared/errors.h"
+#include "tovra/shared/files.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/signals.h"
+#include "tovra/shared/usage.h"
 
 namespace {
 
@@ -407,7 +409,8 @@ void add_extract_command(CLI::App& app, Command* chosen) {
   CLI::App* cmd = add_archive_command(app, "extract", "Extract members into a directory", &o->file);
   cmd->add_option("PATTERN", o->patterns, "Members to extract (shell patterns; default: all)");
   cmd->add_option("-d,-C,--directory", o->directory,
-                  "Directory to extract into, created if missing (default: .)");
+                  "Directory to extract into, created if missing (default: .)")
+      ->type_name("DIR");
   auto* always = cmd->add_flag_callback(
       "-o,--overwrite", [o] { o->overwrite = Overwrite::kAlways; },
       "Overwrite existing files without asking");
@@ -419,20 +422,26 @@ void add_extract_command(CLI::App& app, Command* chosen) {
   cmd->add_flag("-c,--stdout", o->to_stdout,
                 "Write the members' contents to standard output, nothing else on it");
   cmd->add_flag("-q,--quiet", o->quiet, "Only errors; no progress");
-  cmd->add_option_function<std::string>(
-         "--names",
-         [o](const std::string& v) {
-           o->names = v == "utf8"    ? NameEncoding::kUtf8
-                      : v == "cp437" ? NameEncoding::kCp437
-                                     : NameEncoding::kRaw;
-         },
-         "How names are decoded: utf8, cp437 or raw (default: UTF-8 when valid, else code page "
-         "437)")
-      ->check(CLI::IsMember({"utf8", "cp437", "raw"}));
+  take_choices(
+      cmd->add_option_function<std::string>(
+          "--names",
+          [o](const std::string& v) {
+            o->names = v == "utf8"    ? NameEncoding::kUtf8
+                       : v == "cp437" ? NameEncoding::kCp437
+                                      : NameEncoding::kRaw;
+          },
+          "How names are decoded: utf8, cp437 or raw (default: UTF-8 when valid, else code page "
+          "437)"),
+      "--names", {"utf8", "cp437", "raw"});
   cmd->add_flag("--lowercase", o->lowercase, "All-capital DOS names in lower case");
   cmd->add_flag("--force", o->force,
                 "When the body checksum fails, also extract members without checksums of their "
                 "own");
   add_jobs_option(cmd, &o->jobs);
-  cmd->callback([o, chosen] { *chosen = [o] { return run_extract(*o, stdout); }; });
+  cmd->callback([o, chosen] {
+    *chosen = [o] {
+      if (o->to_stdout && !standard_output_open("extract")) return kExitFailed;
+      return run_extract(*o, stdout);
+    };
+  });
 }

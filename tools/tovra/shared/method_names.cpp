@@ -24,7 +24,7 @@ std::vector<const MethodInfo*> encodable_methods() {
   return methods;
 }
 
-std::string method_names(bool encodable) {
+std::vector<std::string> method_cli_names(bool encodable) {
   std::vector<const MethodInfo*> methods;
   if (encodable) {
     methods = encodable_methods();
@@ -34,11 +34,15 @@ std::string method_names(bool encodable) {
     for (int i = 0; i < count; ++i)
       if (rows[i].core != nullptr) methods.push_back(&rows[i]);
   }
+  std::vector<std::string> names;
+  for (const MethodInfo* m : methods) names.push_back(m->cli_name);
+  return names;
+}
+
+std::string method_names(bool encodable) {
   std::string names;
-  for (const MethodInfo* m : methods) {
-    if (!names.empty()) names += ", ";
-    names += m->cli_name;
-  }
+  for (const std::string& name : method_cli_names(encodable))
+    names += (names.empty() ? "" : ", ") + name;
   return names;
 }
 

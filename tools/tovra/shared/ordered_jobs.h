@@ -43,6 +43,8 @@ class OrderedJobs {
     if (workers_.empty()) return 1;
     return window_ > 0 ? window_ : 2 * workers_.size();
   }
+  // The threads that run jobs (none: the caller runs each at once).
+  size_t workers() const { return workers_.size(); }
 
   void submit(std::function<Result()> job) {
     if (workers_.empty()) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/file_util.h"
+#include "tovra/shared/errors.h"
 
 int private_temporary(const std::string& directory) {
   std::string dir = directory.empty() ? "." : directory;
@@ -22,6 +23,32 @@ int private_temporary(const std::string& directory) {
   fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) unlink(name.data());
   return fd;
+}
+
+int spool_stream(int from, const std::string& directory, int64_t* size, std::string* error) {
+  int fd = private_temporary(directory);
+  if (fd < 0) {
+    *error = directory + ": a temporary file: " + error_text(errno);
+    return -1;
+  }
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[1 << 16]);
+  *size = 0;
+  for (;;) {
+    ssize_t n = read(from, buffer.get(), 1 << 16);
+    if (n == 0) return fd;
+    if (n < 0 && errno == EINTR) continue;
+    int failure = 0;
+    if (n < 0) {
+      *error = "cannot read: " + error_text(errno);
+    } else if (!write_all_at(fd, *size, buffer.get(), static_cast<size_t>(n), &failure)) {
+      *error = directory + ": a temporary file: " + error_text(failure);
+    } else {
+      *size += n;
+      continue;
+    }
+    close(fd);
+    return -1;
+  }
 }
 
 Spool::Spool(const std::string& directory, size_t memory_cap)
@@ -68,6 +95,13 @@ void Spool::keep(const uint8_t* data, size_t count) {
 
 bool Spool::finish() {
   drain(&out_);
+  // A result may wait long behind a slow member: it keeps its bytes, not
+  // its buffer (a spool in a file reads back through the buffer).
+  if (fd_ < 0) {
+    buffer_.reset();
+    out_.next = out_.end = nullptr;
+    memory_.shrink_to_fit();
+  }
   return error_ == 0;
 }
 

@@ -17,6 +17,13 @@
 // -1 with errno set when none can be made.
 int private_temporary(const std::string& directory);
 
+// The rest of `from` (a pipe, a FIFO, a terminal) copied into a private
+// temporary in `directory`, so that it can be read again and measured: the
+// temporary's descriptor, with its size in `size`; -1 with the reason in
+// `error` ("cannot read: REASON" for `from`, "DIRECTORY: a temporary file:
+// REASON" for the copy).
+int spool_stream(int from, const std::string& directory, int64_t* size, std::string* error);
+
 class Spool {
  public:
   // Bytes beyond `memory_cap` go to a temporary file in `directory`.
