@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
-"""Payloads for bench/e2e.sh, the same bytes for the same seed and scale.
+"""Payloads for bench/e2e.sh: generated ones, the same bytes for the same seed and scale, and
+copies of real files found on the machine, the same bytes for the same files found.
 
-  e2e_payload.py text  DIR [--scale S] [--seed N]   3,675 source- and prose-like files, 58.8 MB
-  e2e_payload.py big   DIR [--scale S] [--seed N]   one file of 100 MB of pseudo-random bytes
-  e2e_payload.py small DIR [--scale S] [--seed N]   2,000 text files of 1 to 8 KB
+  e2e_payload.py text     DIR [--scale S] [--seed N]   3,675 source- and prose-like files, 58.8 MB
+  e2e_payload.py headers  DIR [--source D]             the files under D (/usr/include), 60 MB at most
+  e2e_payload.py binaries DIR --source D... [--exclude D]  ELF and ar files under the Ds, 100 MB at most
+  e2e_payload.py big      DIR [--source D]             one file of 100 MB: the files of D concatenated
+  e2e_payload.py small    DIR [--scale S] [--seed N]   2,000 text files of 1 to 8 KB
+  e2e_payload.py tiny     DIR [--scale S] [--seed N]   100,000 text files of 16 to 128 bytes
 
-MB are 10^6 bytes. Counts and sizes are multiplied by the scale. All names are flat and unique
-in DOS 8.3 form (eight-byte base, extension of at most three bytes), as the self-extractor
-writes them.
+MB are 10^6 bytes. Counts and sizes (the caps too) are multiplied by the scale. All names are flat
+and unique in DOS 8.3 form (eight-byte base, extension of at most three bytes), as the
+self-extractor writes them. Real files are taken whole, in the byte order of their paths under
+each source, while they fit in the cap (symbolic links are not followed; headers holding a zero
+byte are passed over as not text). Where no header is found, the headers are generated text
+(another seed); where big's source holds nothing, big is pseudo-random bytes. The first
+line on standard output says where the bytes came from.
 """
 import argparse
 import math
@@ -21,6 +29,12 @@ TEXT_BYTES = 58_800_000
 BIG_BYTES = 100_000_000
 SMALL_FILES = 2000
 SMALL_MIN, SMALL_MAX = 1024, 8192
+HEADER_BYTES = 60_000_000
+BINARY_BYTES = 100_000_000
+TINY_FILES = 100_000
+TINY_MIN, TINY_MAX = 16, 128
+ELF_MAGIC = b"\x7fELF"
+AR_MAGIC = b"!<arch>\n"
 PHRASES = 400
 PHRASE_SHARE = 0.4
 LOCAL_SHARE = 0.7
@@ -234,15 +248,36 @@ def text_tree(directory, scale, seed):
         write(os.path.join(directory, "f%07d.%s" % (i + 1, ext)), fit(text, size))
 
 
-def big_file(directory, scale, seed):
+def random_file(path, size, seed):
     rng = random.Random(seed + 2)
-    size = max(65536, round(BIG_BYTES * scale))
-    with open(os.path.join(directory, "big.bin"), "wb") as f:
+    with open(path, "wb") as f:
         left = size
         while left:
             n = min(left, 1 << 20)
             f.write(rng.randbytes(n))
             left -= n
+
+
+def big_file(directory, scale, seed, sources):
+    size = max(65536, round(BIG_BYTES * scale))
+    path = os.path.join(directory, "big.bin")
+    parts = [p for source in sources for p in real_files(source) if os.path.getsize(p)]
+    if not parts:
+        random_file(path, size, seed)
+        return "pseudo-random bytes (seed %d)" % seed
+    # The parts over and over: a repeat lies further back than any window of the formats timed.
+    with open(path, "wb") as f:
+        left, rounds = size, 0
+        while left:
+            rounds += 1
+            for part in parts:
+                data = read(part)[:left]
+                f.write(data)
+                left -= len(data)
+                if not left:
+                    break
+    return "%d files of %s concatenated%s" % (len(parts), " ".join(sources),
+                                              ", %d times over" % rounds if rounds > 1 else "")
 
 
 def small_files(directory, scale, seed):
@@ -257,17 +292,117 @@ def small_files(directory, scale, seed):
         write(os.path.join(directory, "s%07d.%s" % (i + 1, ext)), fit(text, size))
 
 
+def tiny_files(directory, scale, seed):
+    gen = Generator(seed + 5)
+    rng = random.Random(seed + 6)
+    count = max(10, round(TINY_FILES * scale))
+    # Slices of one long text: the generator is too slow to start anew 100,000 times.
+    text = fit(gen.prose(1 << 20), 1 << 20)
+    for i in range(count):
+        size = rng.randint(TINY_MIN, TINY_MAX)
+        start = rng.randrange(len(text) - size)
+        write(os.path.join(directory, "t%07d.txt" % (i + 1)), text[start:start + size])
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def real_files(root, wanted=lambda path: True, exclude=()):
+    """Regular files under root (links not followed), in the byte order of their paths."""
+    found = []
+    root = os.fsencode(root)
+    excluded = [os.path.realpath(os.fsencode(e)) for e in exclude]
+    for parent, dirs, files in os.walk(root, onerror=None):
+        dirs[:] = [d for d in dirs if os.path.realpath(os.path.join(parent, d)) not in excluded]
+        for name in files:
+            path = os.path.join(parent, name)
+            if os.path.isfile(path) and not os.path.islink(path) and os.access(path, os.R_OK) and wanted(path):
+                found.append(path)
+    return sorted(found)
+
+
+def dos_name(prefix, number, path, default_ext):
+    """prefix + number in eight bytes, with the original's extension where it has a DOS form, else
+    default_ext: the self-extractor passes over a name without one."""
+    ext = os.path.splitext(os.fsdecode(os.path.basename(path)))[1][1:].lower()
+    if not (ext and len(ext) <= 3 and ext.isascii() and ext.isalnum()):
+        ext = default_ext
+    return "%s%07d.%s" % (prefix, number, ext)
+
+
+def copy_capped(directory, prefix, default_ext, paths, cap, wanted=lambda data: True):
+    """Copies whole files in order while they fit in cap bytes; returns the count and the bytes."""
+    count = total = 0
+    for path in paths:
+        if os.path.getsize(path) > cap - total:
+            continue
+        data = read(path)
+        if len(data) > cap - total or not wanted(data):
+            continue
+        count += 1
+        total += len(data)
+        write(os.path.join(directory, dos_name(prefix, count, path, default_ext)), data)
+    return count, total
+
+
+def headers(directory, scale, seed, sources):
+    cap = max(65536, round(HEADER_BYTES * scale))
+    paths = [p for source in sources for p in real_files(source)]
+    count, total = copy_capped(directory, "h", "h", paths, cap, lambda data: b"\0" not in data)
+    if count:
+        return "%d files of %s, %d bytes" % (count, " ".join(sources), total)
+    text_tree(directory, scale * HEADER_BYTES / TEXT_BYTES, seed + 7)
+    return "generated text (no header found in %s)" % " ".join(sources)
+
+
+def binaries(directory, scale, sources, exclude):
+    cap = max(65536, round(BINARY_BYTES * scale))
+
+    def wanted(path):
+        with open(path, "rb") as f:
+            head = f.read(8)
+        return head.startswith(ELF_MAGIC) or head == AR_MAGIC
+
+    paths = [p for source in sources for p in real_files(source, wanted, exclude)]
+    count, total = copy_capped(directory, "b", "bin", paths, cap)
+    if not count:
+        sys.exit("e2e_payload.py: no ELF or ar file under %s" % " ".join(sources))
+    return "%d ELF and ar files of %s, %d bytes" % (count, " ".join(sources), total)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=("text", "big", "small"))
+    parser.add_argument("kind", choices=("text", "headers", "binaries", "big", "small", "tiny"))
     parser.add_argument("directory")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--seed", type=int, default=20260101)
+    parser.add_argument("--source", action="append", default=[], help="where real files are taken from")
+    parser.add_argument("--exclude", action="append", default=[], help="a directory under a source to pass over")
     args = parser.parse_args()
     if not args.scale > 0:
         sys.exit("e2e_payload.py: the scale must be positive")
     os.makedirs(args.directory, exist_ok=True)
-    {"text": text_tree, "big": big_file, "small": small_files}[args.kind](args.directory, args.scale, args.seed)
+    kind, d, scale, seed = args.kind, args.directory, args.scale, args.seed
+    if kind == "text":
+        text_tree(d, scale, seed)
+        source = "generated (seed %d)" % seed
+    elif kind == "headers":
+        source = headers(d, scale, seed, args.source or ["/usr/include"])
+    elif kind == "binaries":
+        if not args.source:
+            sys.exit("e2e_payload.py: binaries needs --source")
+        source = binaries(d, scale, args.source, args.exclude)
+    elif kind == "big":
+        source = big_file(d, scale, seed, args.source)
+    elif kind == "small":
+        small_files(d, scale, seed)
+        source = "generated (seed %d)" % seed
+    else:
+        tiny_files(d, scale, seed)
+        source = "generated (seed %d)" % seed
+    print(source)
 
 
 if __name__ == "__main__":
