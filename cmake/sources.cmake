@@ -7,12 +7,25 @@
 #   sfx       the run of tovra-sfx: dialogue, member walk, temporaries, cleanup, platform
 # and, for the CLI and the tests only, the archive writer (on archive) and the
 # encoders (on methods). tovra-sfx links common, archive, methods and sfx.
+# The program's platform unit (with the PATH search of the POSIX one), and on
+# Windows the POSIX calls' forms there (win32_compat.h, put in front of every
+# unit of the program's build).
+if(WIN32)
+  set(TOVRA_PLATFORM_SOURCES src/sfx/platform_win32.cpp)
+  set(TOVRA_COMMON_PLATFORM_SOURCES src/common/win32_compat.cpp)
+else()
+  set(TOVRA_PLATFORM_SOURCES src/sfx/path_search.cpp src/sfx/platform_posix.cpp)
+  set(TOVRA_COMMON_PLATFORM_SOURCES)
+endif()
 set(TOVRA_COMMON_SOURCES
   src/common/byte_source.cpp
   src/common/console.cpp
+  src/common/cp437.cpp
   src/common/file_util.cpp
   src/common/stream.cpp
-  src/common/text_format.cpp)
+  src/common/text_format.cpp
+  src/common/windows_names.cpp
+  ${TOVRA_COMMON_PLATFORM_SOURCES})
 set(TOVRA_ARCHIVE_SOURCES
   src/archive/checksum.cpp
   src/archive/dos_name.cpp
@@ -33,12 +46,12 @@ set(TOVRA_METHODS_SOURCES
   src/methods/window/decoder.cpp)
 set(TOVRA_SFX_SOURCES
   src/sfx/cleanup.cpp
+  src/sfx/console_line.cpp
   src/sfx/dialogue.cpp
   src/sfx/fatal_stop.cpp
   src/sfx/file_env.cpp
   src/sfx/members.cpp
-  src/sfx/path_search.cpp
-  src/sfx/platform.cpp
+  ${TOVRA_PLATFORM_SOURCES}
   src/sfx/reports.cpp
   src/sfx/run.cpp
   src/sfx/signal_hold.cpp

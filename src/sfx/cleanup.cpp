@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 #include "common/console.h"
 #include "common/text_format.h"
@@ -39,6 +41,9 @@ bool is_watched_output(const RunContext* run, const char* path) {
 }  // namespace
 
 bool rename_no_replace(const char* from, const char* to) {
+#ifdef _WIN32
+  return tovra_rename_no_replace(from, to) == 0;
+#else
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kRenameNoReplace) == 0) return true;
   if (errno != ENOSYS && errno != EINVAL) return false;
@@ -60,6 +65,7 @@ bool rename_no_replace(const char* from, const char* to) {
     return false;
   }
   return rename(from, to) == 0;
+#endif
 }
 
 namespace {

@@ -7,6 +7,9 @@
 #include "common/console.h"
 #include "sfx/run_context.h"
 
+// The banner's credit, which names the system the program is built for.
+extern const char kBannerCredit[];
+
 // Opens the null device on each of descriptors 0 to 2 that is closed, so that
 // no file of the run ever becomes standard input or output. False when that
 // cannot be done.

@@ -26,7 +26,6 @@ namespace {
 
 // The largest self-extracting file whose sizes and offsets fit the format.
 constexpr off_t kLargestSfxSize = INT32_MAX;
-constexpr const char* kCredit = "self-extracting archive for Linux";
 
 // The reason of a failed write (a failure that set none counts as an I/O error).
 int failure_errno() { return errno != 0 ? errno : EIO; }
@@ -89,7 +88,7 @@ int64_t find_own_archive(RunContext* run, int self, ByteSource* source) {
 
 void print_banner(RunContext* run) {
   console_printf(&run->console, "%s %s:%ld SFX %s\n", archive_magic(), kBannerVersion,
-                 static_cast<long>(kBannerBuild), kCredit);
+                 static_cast<long>(kBannerBuild), kBannerCredit);
 }
 
 void reset_options(RunContext* run) {

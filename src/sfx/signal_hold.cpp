@@ -17,6 +17,8 @@ bool held_off(int signal) {
   return true;
 }
 
+bool signals_held() { return hold_depth != 0; }
+
 SignalHold::SignalHold() {
   hold_depth = hold_depth + 1;
   // The registry's changes stay inside the hold.

@@ -16,3 +16,7 @@ class SignalHold {
 // For the handlers: true when `signal` is to wait for the holds to close (it
 // is then raised again when the outermost hold ends).
 bool held_off(int signal);
+
+// True while a hold is open (for a handler that runs beside the run's thread
+// and stops it only between holds).
+bool signals_held();

@@ -177,7 +177,8 @@ TEST_F(CliArchive, ListTestAndExtractAnyArchive) {
            name;
   };
   EXPECT_EQ(list.out, "Archive at offset " + std::to_string(offset) + " of " + output() +
-                          " (a self-extracting file), plain body\n"
+                          " (a self-extracting file for " + sfx_target() +
+                          "), plain body\n"
                           "Comment:\n  About\n  Second\n"
                           "Method               Stored        Size  Name\n" +
                           row("rle2", rle2_notes.size(), "notes.txt") + "\n" +
@@ -682,7 +683,7 @@ TEST_F(CliPack, ClosingLineSaysWhatWasWritten) {
   ASSERT_EQ(p.status, 0) << p.err;
 #if defined(__linux__) && defined(__x86_64__)
   EXPECT_EQ(pack_closing_line(p),
-            "tovra pack: wrote " + output() + ": 1 member in 160 B (files 0 B), linux-x86_64");
+            "tovra pack: wrote " + output() + ": 1 member in 160 B (files 0 B), " + sfx_target());
 #endif
   p = pack({output(), "a.txt", "-q"});
   ASSERT_EQ(p.status, 0) << p.err;

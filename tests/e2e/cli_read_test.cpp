@@ -144,7 +144,7 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
   mz[0] = 'M', mz[1] = 'Z';
   Bytes pe = mz;
   write_u32le(pe.data() + 0x3C, 0x80);
-  memcpy(pe.data() + 0x80, "PE\0\0", 4);
+  memcpy(pe.data() + 0x80, "PE\0\0\x4c\x01", 6);  // machine 0x14C: i386
   Bytes body =
       build_archive(plain_archive({sixpack_member("a.txt", "old file\n")}, "From DOS\r\n"));
   struct Case {
@@ -153,9 +153,12 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
     std::string where, front;
   };
   const Case cases[] = {
-      {"mz", build_sfx(mz, body), "offset 20000", "a DOS (MZ) program, 20000 bytes"},
-      {"pe", build_sfx(pe, body), "offset 20000", "a PE (Windows) program, 20000 bytes"},
-      {"elf", build_sfx(sfx_bytes(), body), "(a self-extracting file)", "an ELF program"},
+      {"mz", build_sfx(mz, body), "(a self-extracting file with a DOS (MZ) program)",
+       "a DOS (MZ) program, 20000 bytes"},
+      {"pe", build_sfx(pe, body), "with a PE (Windows) program for i386)",
+       "a PE (Windows) program for i386, 20000 bytes"},
+      {"elf", build_sfx(sfx_bytes(), body), "(a self-extracting file for " + sfx_target() + ")",
+       "(" + sfx_target() + "), " + std::to_string(sfx_bytes().size()) + " bytes"},
       {"alone", body, "offset 0", "nothing: an archive written alone"},
   };
   for (const Case& c : cases) {
@@ -167,7 +170,10 @@ TEST_F(CliRead, OldSelfExtractingFilesAndArchivesAlone) {
     EXPECT_NE(list.out.find(c.where), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("Comment:\n  From DOS\\r\n"), std::string::npos) << list.out;
     ProgramResult info = cli({"info", path});
-    EXPECT_NE(info.out.find("Front part:     " + c.front), std::string::npos) << info.out;
+    size_t front = info.out.find("Front part:     ");
+    ASSERT_NE(front, std::string::npos) << info.out;
+    std::string front_line = info.out.substr(front, info.out.find('\n', front) - front);
+    EXPECT_NE(front_line.find(c.front), std::string::npos) << front_line;
     EXPECT_EQ(cli({"test", path}).status, 0);
     EXPECT_EQ(cli({"extract", "-o", path}).status, 0);
     EXPECT_EQ(work_.read("a.txt"), "old file\n");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "support/bit_writer.h"
+#include "support/method_streams.h"
 #include "support/sfx_fixture.h"
 
 namespace {
@@ -14,32 +15,6 @@ std::string text_sample() {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "word" + std::to_string(i % 97) + (i % 13 ? " " : "\n");
   return text;
-}
-
-BitWriter literal(BitWriter w, char c) { return w.put(1, 1).put(static_cast<uint8_t>(c), 8); }
-
-Bytes window_stream() {  // method 3, P = 4, L = 3: "abc", then a copy of 3 from position 0
-  BitWriter w;
-  w.put(6, 32).put(4, 8).put(3, 8);
-  for (char c : std::string("abc")) w = literal(w, c);
-  w.put(0, 1).put(0, 4).put(3, 3);
-  return w.bytes();
-}
-
-Bytes coded_window_stream() {  // method 6, P = 9 (W = 256), L = 3: the same text
-  BitWriter w;
-  w.put(6, 32).put(9, 8).put(3, 8);
-  for (char c : std::string("abc")) w.put(static_cast<uint8_t>(c), 9);
-  w.put(256 + 0, 9).put(3, 3);
-  return w.bytes();
-}
-
-Bytes history_stream() {  // methods 4 and 5, K = 2: literal a, literal b, index 1, index 2
-  BitWriter w;
-  w.put(4, 32).put(2, 8);
-  w = literal(literal(w, 'a'), 'b');
-  w.put(0, 1).put(1, 2).put(0, 1).put(2, 2);
-  return w.bytes();
 }
 
 TEST_F(SfxMethods, OneArchiveWithEveryMethod) {

@@ -1,4 +1,5 @@
 // Properties of the built tovra-sfx itself.
+#include <ctype.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/elf_info.h"
+#include "support/pe_info.h"
 #include "support/run_program.h"
 
 namespace {
@@ -21,13 +23,46 @@ TEST(SfxProgram, HoldsNoMagicInItsOwnBytes) {
   EXPECT_EQ(at, bytes.end()) << "magic at offset " << (at - bytes.begin());
 }
 
-TEST(SfxProgram, StaticMuslBuildIsSmall) {
-  if (std::string(TOVRA_SFX_MODE) != "musl") GTEST_SKIP() << "built with " << TOVRA_SFX_MODE;
-  EXPECT_LT(sfx_bytes().size(), 64u * 1024u);
-  // Static: no program interpreter.
-  const std::string interp = "ld-linux";
-  EXPECT_EQ(std::search(sfx_bytes().begin(), sfx_bytes().end(), interp.begin(), interp.end()),
-            sfx_bytes().end());
+// Built with a toolchain of cmake/toolchains/ (not the glibc fallback nor the
+// sanitizers' host build): within 64 KiB.
+bool built_small() { return !sfx_is_host_program() || std::string(TOVRA_SFX_MODE) == "musl"; }
+
+TEST(SfxProgram, IsSmall) {
+  if (!built_small()) GTEST_SKIP() << "built with " << TOVRA_SFX_MODE;
+  EXPECT_LE(sfx_bytes().size(), 64u * 1024u);
+}
+
+// What the file says it runs on, for each target.
+struct TargetMachine {
+  const char* target;
+  bool pe;
+  uint16_t machine;
+  int bits;  // ELF only
+  bool big_endian;
+};
+
+const TargetMachine kTargetMachines[] = {
+    {"linux-x86_64", false, EM_X86_64, 64, false}, {"linux-aarch64", false, EM_AARCH64, 64, false},
+    {"linux-armhf", false, EM_ARM, 32, false},     {"linux-i386", false, EM_386, 32, false},
+    {"linux-s390x", false, EM_S390, 64, true},     {"windows-x86_64", true, 0x8664, 0, false},
+};
+
+TEST(SfxProgram, IsForItsTarget) {
+  const TargetMachine* expected = nullptr;
+  for (const TargetMachine& t : kTargetMachines)
+    if (sfx_target() == t.target) expected = &t;
+  ASSERT_NE(expected, nullptr) << "no machine known for " << sfx_target();
+  if (expected->pe) {
+    PeLinkage pe = read_pe_linkage(sfx_bytes());
+    ASSERT_TRUE(pe.valid);
+    EXPECT_EQ(pe.machine, expected->machine);
+    return;
+  }
+  ElfLinkage elf = read_elf_linkage(sfx_bytes());
+  ASSERT_TRUE(elf.valid);
+  EXPECT_EQ(elf.machine, expected->machine);
+  EXPECT_EQ(elf.bits, expected->bits);
+  EXPECT_EQ(elf.big_endian, expected->big_endian);
 }
 
 // What a C++ runtime (libstdc++ and libsupc++, or libc++) leaves in a program
@@ -55,14 +90,33 @@ std::string joined(const std::vector<std::string>& texts) {
   return all;
 }
 
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return tolower(static_cast<unsigned char>(x)) == tolower(static_cast<unsigned char>(y));
+         });
+}
+
 // Whatever toolchain built it: static, and no C++ runtime inside. The
-// sanitizer builds make it with the host toolchain and its runtimes.
+// sanitizer builds make it with the host toolchain and its runtimes. A
+// Windows program imports the system's own DLLs only (KERNEL32 always).
 TEST(SfxProgram, LinksNoCxxRuntime) {
-  if (std::string(TOVRA_SFX_MODE) == "host") GTEST_SKIP() << "built with the host toolchain";
-  ElfLinkage linkage = read_elf_linkage(sfx_bytes());
-  ASSERT_TRUE(linkage.valid);
-  EXPECT_FALSE(linkage.has_interpreter);
-  EXPECT_TRUE(linkage.needed.empty()) << joined(linkage.needed);
+  if (sfx_is_host_program() && std::string(TOVRA_SFX_MODE) == "host")
+    GTEST_SKIP() << "built with the host toolchain";
+  PeLinkage pe = read_pe_linkage(sfx_bytes());
+  if (pe.valid) {
+    auto is = [](const char* dll) {
+      return [dll](const std::string& name) { return same_name(name, dll); };
+    };
+    EXPECT_TRUE(std::any_of(pe.imports.begin(), pe.imports.end(), is("KERNEL32.dll")))
+        << joined(pe.imports);
+    for (const std::string& dll : pe.imports)
+      EXPECT_TRUE(is("KERNEL32.dll")(dll) || is("msvcrt.dll")(dll)) << dll;
+  } else {
+    ElfLinkage linkage = read_elf_linkage(sfx_bytes());
+    ASSERT_TRUE(linkage.valid);
+    EXPECT_FALSE(linkage.has_interpreter);
+    EXPECT_TRUE(linkage.needed.empty()) << joined(linkage.needed);
+  }
   EXPECT_TRUE(markers_in(sfx_bytes(), kCxxRuntimeMarkers).empty())
       << joined(markers_in(sfx_bytes(), kCxxRuntimeMarkers));
 }

@@ -37,6 +37,9 @@ struct Layout {
   // A dynamic entry: tag and value, each `word` bytes.
 };
 
+// e_machine, the same in both classes.
+constexpr uint64_t kMachineOffset = 18;
+
 const Layout kElf32 = {4, 28, 42, 44, 0, 4, 8, 16};
 const Layout kElf64 = {8, 32, 54, 56, 0, 8, 16, 32};
 
@@ -57,6 +60,9 @@ ElfLinkage read_elf_linkage(const std::vector<unsigned char>& file) {
   const Layout& l = elf_class == ELFCLASS64 ? kElf64 : kElf32;
   Reader r(file, data == ELFDATA2LSB);
   if (!r.has(0, l.phnum + 2)) return linkage;
+  linkage.bits = elf_class == ELFCLASS64 ? 64 : 32;
+  linkage.big_endian = data == ELFDATA2MSB;
+  linkage.machine = static_cast<uint16_t>(r.get(kMachineOffset, 2));
   const uint64_t phoff = r.get(l.phoff, l.word);
   const uint64_t entsize = r.get(l.phentsize, 2);
   const uint64_t count = r.get(l.phnum, 2);

@@ -35,8 +35,29 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return run_program(program, args, directory, options);
 }
 
-ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+namespace {
+
+// `tovra pack` writes the program of the suite's target, unless the command
+// names a program or a target of its own (or none at all).
+std::vector<std::string> for_the_target(const std::string& program,
+                                        const std::vector<std::string>& args) {
+  if (program != TOVRA_CLI_PATH || args.empty() || args[0] != "pack" ||
+      sfx_target() == TOVRA_SFX_HOST_TARGET)
+    return args;
+  for (const std::string& a : args)
+    if (a == "--stub" || a == "--target" || a == "--archive-only" || a == "--list-targets")
+      return args;
+  std::vector<std::string> with = args;
+  with.insert(with.begin() + 1, {"--target", sfx_target()});
+  return with;
+}
+
+}  // namespace
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& given_args,
                           const std::string& directory, const ProgramOptions& options) {
+  const std::vector<std::string> args =
+      options.args_as_given ? given_args : for_the_target(program, given_args);
   const std::string& input = options.input;
   const int deadline_seconds = options.deadline_seconds;
   const int64_t started = now_ms();
@@ -152,12 +173,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return result;
 }
 
-std::string sfx_program() { return TOVRA_SFX_PATH; }
+std::string sfx_program() {
+  const char* chosen = getenv(kSfxProgramVariable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : TOVRA_SFX_PATH;
+}
 std::string cli_program() { return TOVRA_CLI_PATH; }
+
+std::string sfx_target() {
+  const char* chosen = getenv(kSfxTargetVariable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : TOVRA_SFX_HOST_TARGET;
+}
+
+bool sfx_is_host_program() { return sfx_program() == TOVRA_SFX_PATH; }
 
 const std::vector<unsigned char>& sfx_bytes() {
   static const std::vector<unsigned char> bytes = [] {
-    std::ifstream in(TOVRA_SFX_PATH, std::ios::binary);
+    std::ifstream in(sfx_program(), std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>());
   }();

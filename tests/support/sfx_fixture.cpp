@@ -4,7 +4,8 @@
 
 #include "methods/encoders.h"
 
-const std::string kBanner = "TOVRA 0.95:412 SFX self-extracting archive for Linux\n";
+const std::string kBanner = std::string("TOVRA 0.95:412 SFX self-extracting archive for ") +
+                            (sfx_target().rfind("windows-", 0) == 0 ? "Windows" : "Linux") + "\n";
 const std::string kExtractYes =
     "Extract the contents of this SFX into the current directory ? [y/N] : Yes\n";
 const std::string kExtractNo =

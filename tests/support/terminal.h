@@ -147,8 +147,18 @@ class Terminal {
     return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0;
   }
 
+  // Reads what is there within `timeout_ms`; false once the terminal is closed.
+  bool read_some(int timeout_ms) {
+    pollfd fd = {master_, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) <= 0) return !(fd.revents & (POLLHUP | POLLERR)) && alive();
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    screen_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
  private:
-  // False once the terminal is closed.
   // What the program wrote just before it ended can reach this side of the
   // terminal after the hangup does (the terminal layer hands it on later, the
   // more so on a busy machine): read on for a while, until it has been quiet.
@@ -167,15 +177,6 @@ class Terminal {
         usleep(5000);
       }
     }
-  }
-  bool read_some(int timeout_ms) {
-    pollfd fd = {master_, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) <= 0) return !(fd.revents & (POLLHUP | POLLERR)) && alive();
-    char buffer[4096];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    screen_.append(buffer, static_cast<size_t>(n));
-    return true;
   }
   // Reaps the program once it has ended, keeping its status.
   bool alive() {

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
              {{127, 0x00000000, false}, {1, 0, false}, {1, 1, true}}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-TEST(BitFile, OpenFailureLeavesNothing) {
+// What it allocated on the way is freed: the sanitizer build's leak check
+// holds that, this test only that no file comes back.
+TEST(BitFile, MissingFileGivesNoReader) {
   TempDir dir;
   EXPECT_EQ(open_bit_file(dir.path("missing").c_str(), "rb"), nullptr);
 }

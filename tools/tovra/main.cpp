@@ -17,7 +17,10 @@
 #include "tovra/shared/usage.h"
 #include "tovra_version.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// Set up before anything else: the heap, the standard descriptors, signals.
+void prepare_process() {
 #ifdef __GLIBC__
   // Members are worked on one after another with the same buffers made and
   // freed each time: the freed heap is kept for the next, rather than given
@@ -31,6 +34,42 @@ int main(int argc, char** argv) {
   // A file-size limit then arrives as a failed write, reported like a full disk.
   signal(SIGXFSZ, SIG_IGN);
   current_umask();
+}
+
+// The usage error for a command name that names none.
+int no_command(const std::string& in, const std::string& name,
+               const std::vector<std::string>& commands) {
+  std::string nearest = nearest_command(name, commands);
+  return usage_error(in, "no command '" + name + "'" +
+                             (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
+                             " (commands: " + choice_list(commands) + ")");
+}
+
+// `tovra help [COMMAND]`.
+int show_help(CLI::App& app, const std::string& topic, const std::vector<std::string>& commands) {
+  if (topic.empty()) {
+    fputs(short_usage(app).c_str(), stdout);
+    return kExitOk;
+  }
+  for (CLI::App* c : app.get_subcommands({}))
+    if (c->get_name() == topic) {
+      printf("%s", c->help(app.get_name()).c_str());
+      return kExitOk;
+    }
+  return no_command("help", topic, commands);
+}
+
+// The command is the first word that is not an option.
+std::string first_word(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a.empty() || a[0] != '-') return a;
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_process();
   CLI::App app{"tovra - make, list, test and extract self-extracting TOVRA archives", "tovra"};
   // Set before the commands are added: each command takes it over.
   app.footer("See 'man tovra' for the whole manual.");
@@ -54,23 +93,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> commands;
   for (CLI::App* command : app.get_subcommands({})) commands.push_back(command->get_name());
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  // The command is the first word that is not an option.
-  std::string command;
-  for (const std::string& a : args)
-    if (a.empty() || a[0] != '-') {
-      command = a;
-      break;
-    }
+  std::string command = first_word(args);
   if (args.empty()) {
     fputs(short_usage(app).c_str(), stderr);
     return kExitUsage;
   }
-  if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end()) {
-    std::string nearest = nearest_command(command, commands);
-    return usage_error("", "no command '" + command + "'" +
-                               (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
-                               " (commands: " + choice_list(commands) + ")");
-  }
+  if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end())
+    return no_command("", command, commands);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -83,21 +112,7 @@ int main(int argc, char** argv) {
     fputs(completion_words(app).c_str(), stdout);
     return kExitOk;
   }
-  if (help->parsed()) {
-    if (topic.empty()) {
-      fputs(short_usage(app).c_str(), stdout);
-      return kExitOk;
-    }
-    for (CLI::App* c : app.get_subcommands({}))
-      if (c->get_name() == topic) {
-        printf("%s", c->help(app.get_name()).c_str());
-        return kExitOk;
-      }
-    std::string nearest = nearest_command(topic, commands);
-    return usage_error("help", "no command '" + topic + "'" +
-                                   (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
-                                   " (commands: " + choice_list(commands) + ")");
-  }
+  if (help->parsed()) return show_help(app, topic, commands);
   if (!chosen) {
     fputs(short_usage(app).c_str(), stderr);
     return kExitUsage;

@@ -32,6 +32,8 @@ struct SixpackDecodeTree {
   // they lead through; kSixpackPastLeafSlot below the leaf.
   alignas(16) uint16_t path[kSixpackTableEntries][kSixpackTableLevels];
   uint16_t end[kSixpackTableEntries];
-  uint16_t node[kSixpackLastNode + 1];  // per slot: the node in it
-  int16_t weight[kSixpackTreeSlots];    // per slot: that node's weight, wrapping
+  // Per slot: the node in it. The spare slots are there for the table's
+  // moves, whose selects read below either choice and drop one.
+  uint16_t node[kSixpackTreeSlots];
+  int16_t weight[kSixpackTreeSlots];  // per slot: that node's weight, wrapping
 };

@@ -14,6 +14,13 @@ inline uint16_t end_entry(int node, int depth) {
   return depth == 1 ? static_cast<uint16_t>(end | kSixpackEndSlow) : end;
 }
 
+// a where `pick`, else b, by masks: a compiler turns a conditional into a
+// branch here, which the data mispredicts.
+inline unsigned pick_or(bool pick, unsigned a, unsigned b) {
+  const unsigned mask = 0u - static_cast<unsigned>(pick);
+  return (a & mask) | (b & ~mask);
+}
+
 inline int end_node(uint16_t end) { return (end & ~kSixpackEndSlow) >> kSixpackEndNodeShift; }
 inline int end_depth(uint16_t end) { return end & kSixpackEndDepthMask; }
 
@@ -102,8 +109,7 @@ void decode_table_fill(SixpackDecodeTree* tree) {
   fill(tree, 2 * kSixpackRoot + 1, 1, 1, lanes);
 }
 
-void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix) {
-  if (depth > kLevels + 1) return;
+void decode_table_move_within(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix) {
   const unsigned uncle = (prefix >> (kLevels + 1 - depth)) ^ 1;  // its depth - 1 bits
   if (depth == kLevels + 1) {
     // The uncle's slot is at the last level: its one entry ends on the node.
@@ -118,35 +124,44 @@ void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsig
   uint16_t* uncle_end = tree->end + (uncle_path - tree->path);
   const LaneMerge down = lane_merge(node_path[0], depth);
   const LaneMerge up = lane_merge(uncle_path[0], depth - 1);
+  const uint16_t* node_in = tree->node;
+  // A leaf that moves up beside the root: each of its entries is now one that only counts.
+  const unsigned up_to_root =
+      depth == 2 && node_in[uncle_slot] > kSixpackLastInner ? unsigned{kSixpackEndSlow} : 0u;
   // Entry z of the node's (one level up, into the uncle's entries 2z and
   // 2z + 1) and entry 2z of the uncle's (one level down, into the node's
   // entry z): both read before either is written, and nothing written here is
-  // read later on.
-  for (unsigned z = 0; z < count; ++z) {
+  // read later on. Selects, not branches: where each walk ends is as good as
+  // random from entry to entry.
+  uint16_t(*uncle_at)[kLevels] = uncle_path;
+  uint16_t* uncle_end_at = uncle_end;
+  for (unsigned z = 0; z < count; ++z, uncle_at += 2, uncle_end_at += 2) {
     uint16_t node_lanes[kLevels], uncle_lanes[kLevels];
     memcpy(node_lanes, node_path[z], sizeof node_lanes);
-    memcpy(uncle_lanes, uncle_path[2 * z], sizeof uncle_lanes);
-    const uint16_t node_entry = node_end[z], uncle_entry = uncle_end[2 * z];
+    memcpy(uncle_lanes, uncle_at[0], sizeof uncle_lanes);
+    const unsigned node_entry = node_end[z], uncle_entry = uncle_end_at[0];
     // The uncle's walk, one level lower, cut at the last level.
     merge_down(node_path[z], uncle_lanes, down);
-    const int uncle_reached = end_depth(uncle_entry);
-    node_end[z] = uncle_reached < kLevels
-                      ? end_entry(end_node(uncle_entry), uncle_reached + 1)
-                      : end_entry(tree->node[node_path[z][kLevels - 1]], kLevels);
+    const unsigned lower = (uncle_entry & ~unsigned{kSixpackEndSlow}) + 1;
+    const unsigned cut =
+        (static_cast<unsigned>(node_in[node_path[z][kLevels - 1]]) << kSixpackEndNodeShift) |
+        kLevels;
+    node_end[z] = static_cast<uint16_t>(pick_or((uncle_entry & 15) < kLevels, lower, cut));
     // The node's walk, one level higher, a step longer where it ended on an
     // inner node at the last level.
-    merge_up(uncle_path[2 * z], node_lanes, up);
-    memcpy(uncle_path[2 * z + 1], uncle_path[2 * z], sizeof uncle_path[0]);
-    const int reached = end_depth(node_entry);
-    const int n = end_node(node_entry);
-    if (reached == kLevels && n <= kSixpackLastInner) {
-      for (int bit = 0; bit < 2; ++bit) {
-        uncle_path[2 * z + bit][kLevels - 1] = static_cast<uint16_t>(2 * n + bit);
-        uncle_end[2 * z + bit] = end_entry(tree->node[2 * n + bit], kLevels);
-      }
-    } else {
-      uncle_path[2 * z][kLevels - 1] = uncle_path[2 * z + 1][kLevels - 1] = kSixpackPastLeafSlot;
-      uncle_end[2 * z] = uncle_end[2 * z + 1] = end_entry(n, reached - 1);
-    }
+    // (An entry ends on an inner node only at the last level.)
+    const unsigned n = node_entry >> kSixpackEndNodeShift;
+    const bool longer = n <= kSixpackLastInner;
+    const unsigned higher = (node_entry - 1) | up_to_root;
+    const unsigned slot = pick_or(longer, 2 * n, kSixpackPastLeafSlot);
+    merge_up(uncle_at[0], node_lanes, up);
+    memcpy(uncle_at[1], uncle_at[0], sizeof uncle_at[0]);
+    uncle_at[0][kLevels - 1] = static_cast<uint16_t>(slot);
+    uncle_at[1][kLevels - 1] = static_cast<uint16_t>(slot + longer);
+    const unsigned below = (static_cast<unsigned>(node_in[slot]) << kSixpackEndNodeShift) | kLevels;
+    const unsigned beside =
+        (static_cast<unsigned>(node_in[slot + longer]) << kSixpackEndNodeShift) | kLevels;
+    uncle_end_at[0] = static_cast<uint16_t>(pick_or(longer, below, higher));
+    uncle_end_at[1] = static_cast<uint16_t>(pick_or(longer, beside, higher));
   }
 }

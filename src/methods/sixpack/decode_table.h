@@ -13,4 +13,8 @@ void decode_table_fill(SixpackDecodeTree* tree);
 // `uncle_slot`: the entries that led through the uncle now lead through the
 // node one level higher, and those that led through the node lead through the
 // uncle one level lower. Nothing changes for an uncle below the table.
-void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix);
+void decode_table_move_within(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix);
+// The same for any depth: most exchanges are below the table, and take no call.
+inline void decode_table_move(SixpackDecodeTree* tree, int depth, int uncle_slot, unsigned prefix) {
+  if (depth <= kSixpackTableLevels + 1) decode_table_move_within(tree, depth, uncle_slot, prefix);
+}

@@ -44,8 +44,10 @@ void decode_tree_init(SixpackDecodeTree* tree) {
     tree->weight[s] = 1;
   }
   tree->weight[0] = 0;
-  tree->weight[kSixpackPastLeafSlot] = 0;
-  tree->weight[kSixpackPastLeafSlot + 1] = 0;
+  for (int s = kSixpackPastLeafSlot; s < kSixpackTreeSlots; ++s) {
+    tree->node[s] = kSixpackPastLeafSlot;
+    tree->weight[s] = 0;
+  }
   decode_table_fill(tree);
 }
 

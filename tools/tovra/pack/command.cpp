@@ -16,8 +16,10 @@
 #include "tovra/pack/member_names.h"
 #include "tovra/pack/names.h"
 #include "tovra/pack/output_check.h"
+#include "tovra/pack/program_notes.h"
 #include "tovra/pack/refusals.h"
 #include "tovra/pack/report.h"
+#include "tovra/pack/targets.h"
 #include "tovra/pack/writer.h"
 #include "tovra/shared/best_option.h"
 #include "tovra/shared/errors.h"
@@ -48,6 +50,7 @@ struct PackArgs {
   std::string solid;
   bool best = false;
   std::string stub;
+  std::string target;
   bool archive_only = false;
   bool force = false;
   unsigned jobs = 0;
@@ -81,8 +84,9 @@ std::string with_line_end(const std::string& comment) {
   return comment + (comment.find("\r\n") != std::string::npos ? "\r\n" : "\n");
 }
 
-int run_pack(const PackArgs& args) {
-  // --best asks for the searching encoder of every method named.
+// --best asks for the searching encoder of every method named; a usage error
+// (its line printed) when one has none.
+bool best_fits_methods(const PackArgs& args) {
   for (const std::string* named : {&args.method, &args.solid}) {
     if (!args.best || named->empty() || *named == kAutoMethod) continue;
     const MethodInfo* m = find_method_by_name(named->c_str());
@@ -90,31 +94,33 @@ int run_pack(const PackArgs& args) {
     cli_error("pack", best_rule(*named == "stored"      ? "--method stored"
                                 : named == &args.method ? "--method " + *named
                                                         : "--solid " + *named));
-    return kExitUsage;
+    return false;
   }
-  PackPlan plan;
-  plan.best = args.best;
-  plan.output = args.output;
-  plan.archive_only = args.archive_only;
-  plan.stub = args.stub;
-  plan.quiet = args.quiet;
-  plan.threads = thread_count(args.jobs);
-  if (!args.solid.empty()) plan.solid_method = find_method_by_name(args.solid.c_str())->number;
+  return true;
+}
+
+// The methods of the members and of a solid body.
+void plan_methods(const PackArgs& args, PackPlan* plan) {
+  if (!args.solid.empty()) plan->solid_method = find_method_by_name(args.solid.c_str())->number;
   int16_t forced = 0;
   if (args.method.empty()) {
     // A solid body is compressed as a whole: its members are stored unless asked.
-    plan.method = plan.solid_method ? MemberMethod::kStored : MemberMethod::kDefault;
+    plan->method = plan->solid_method ? MemberMethod::kStored : MemberMethod::kDefault;
   } else if (args.method == kAutoMethod) {
-    plan.method = MemberMethod::kAuto;
+    plan->method = MemberMethod::kAuto;
   } else if (args.method == "stored") {
-    plan.method = MemberMethod::kStored;
+    plan->method = MemberMethod::kStored;
   } else {
-    plan.method = MemberMethod::kForced;
+    plan->method = MemberMethod::kForced;
     forced = find_method_by_name(args.method.c_str())->number;
   }
-  plan.methods = methods_to_try(plan.method, forced);
+  plan->methods = methods_to_try(plan->method, forced);
+}
 
-  plan.comment = args.comment;
+// The comment from the command line or its file, bounded; false when the file
+// cannot be read (reported).
+bool plan_comment(const PackArgs& args, PackPlan* plan) {
+  plan->comment = args.comment;
   if (!args.comment_file.empty()) {
     std::vector<uint8_t> text;
     std::string error;
@@ -122,12 +128,18 @@ int run_pack(const PackArgs& args) {
     if (!read_whole_file(args.comment_file, kLongestComment, &text, &too_long, &error)) {
       cli_error("pack", display_path(args.comment_file) + ": " +
                             (too_long ? "a comment of at most 16 MiB" : error));
-      return kExitFailed;
+      return false;
     }
-    plan.comment.assign(text.begin(), text.end());
+    plan->comment.assign(text.begin(), text.end());
   }
-  if (!args.comment_raw) plan.comment = with_line_end(plan.comment);
+  if (!args.comment_raw) plan->comment = with_line_end(plan->comment);
+  return true;
+}
 
+// Every input gathered and named, the output checked: the members into the
+// plan, or every refusal printed (one line each, then their summary) and
+// false. What the walk noted goes to `notes`.
+bool plan_members(const PackArgs& args, PackPlan* plan, std::vector<std::string>* notes) {
   GatheredInputs found = gather_inputs(args.files, InputWalk{args.recursive, args.follow});
   std::vector<Refusal> refusals = std::move(found.refusals);
   for (size_t i = 0; i < found.files.size(); ++i)
@@ -143,31 +155,55 @@ int run_pack(const PackArgs& args) {
     refusals.push_back(Refusal{RefusalKind::kOutput, "", std::move(line)});
   StoredNames encoding = args.names == "cp437" ? StoredNames::kCp437 : StoredNames::kUtf8;
   name_members(&found.files, encoding, args.dos_names, &refusals);
-  plan.members = std::move(found.files);
-  if (refusals.empty() && plan.members.empty())
+  plan->members = std::move(found.files);
+  *notes = std::move(found.notes);
+  if (refusals.empty() && plan->members.empty())
     refusals.push_back(
         Refusal{RefusalKind::kOutput, "", "no files to pack: the directories given hold none"});
-  if (!refusals.empty()) {
-    for (const Refusal& r : refusals) cli_error("pack", r.line);
-    std::string summary = refusal_summary(refusals);
-    if (!summary.empty()) cli_error("pack", summary);
-    return kExitFailed;
-  }
+  if (refusals.empty()) return true;
+  for (const Refusal& r : refusals) cli_error("pack", r.line);
+  std::string summary = refusal_summary(refusals);
+  if (!summary.empty()) cli_error("pack", summary);
+  return false;
+}
 
-  if (!args.quiet) {
-    for (const std::string& note : found.notes) cli_error("pack", note);
-    // The names list, extract and the program show, where they differ.
-    FILE* names_out = args.output == "-" ? stderr : stdout;
-    for (size_t i = 0; i < plan.members.size(); ++i) {
-      std::string stored = shown_name(plan.members.stored_name(i));
-      if (stored != display_path(plan.members.file_name(i)))
-        fprintf(names_out, "%s -> %s\n", display_path(plan.members.path(i)).c_str(),
-                stored.c_str());
-    }
-    fflush(names_out);
-    for (const std::string& line : permission_note(plan.members, args.verbose))
-      cli_error("pack", line);
+// The walk's notes, the names that changed (where list, extract and the
+// program show another name than the file's), the permission note and the
+// target's notes.
+void print_plan_notes(const PackArgs& args, const PackPlan& plan,
+                      const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) cli_error("pack", note);
+  FILE* names_out = args.output == "-" ? stderr : stdout;
+  for (size_t i = 0; i < plan.members.size(); ++i) {
+    std::string stored = shown_name(plan.members.stored_name(i));
+    if (stored != display_path(plan.members.file_name(i)))
+      fprintf(names_out, "%s -> %s\n", display_path(plan.members.path(i)).c_str(), stored.c_str());
   }
+  fflush(names_out);
+  for (const std::string& line : permission_note(plan.members, args.verbose))
+    cli_error("pack", line);
+  for (const std::string& note : target_notes(plan)) cli_error("pack", note);
+}
+
+int run_pack(const PackArgs& args) {
+  if (!best_fits_methods(args)) return kExitUsage;
+  PackPlan plan;
+  plan.best = args.best;
+  plan.output = args.output;
+  plan.archive_only = args.archive_only;
+  plan.stub = args.stub;
+  std::string no_program;
+  if (!args.target.empty() && !(plan.program = find_program(args.target, &no_program))) {
+    cli_error("pack", no_program);
+    return kExitUsage;
+  }
+  plan.quiet = args.quiet;
+  plan.threads = thread_count(args.jobs);
+  plan_methods(args, &plan);
+  if (!plan_comment(args, &plan)) return kExitFailed;
+  std::vector<std::string> notes;
+  if (!plan_members(args, &plan, &notes)) return kExitFailed;
+  if (!args.quiet) print_plan_notes(args, plan, notes);
   PackWritten written;
   try {
     if (!write_pack(plan, &written)) return kExitFailed;
@@ -224,10 +260,24 @@ void add_pack_command(CLI::App& app, Command* chosen) {
   cmd->add_flag("--best", args->best,
                 "Search hard for the smallest " + best_encoder_names() +
                     " streams (slower; any reader extracts them)");
-  cmd->add_option("--stub", args->stub, "Program to put in front (default: the built-in tovra-sfx)")
-      ->type_name("PATH");
-  cmd->add_flag("--archive-only", args->archive_only,
-                "Write the archive without a program in front");
+  auto* stub = cmd->add_option("--stub", args->stub,
+                               "Program to put in front (default: the built-in tovra-sfx)")
+                   ->type_name("PATH");
+  auto* archive_only = cmd->add_flag("--archive-only", args->archive_only,
+                                     "Write the archive without a program in front");
+  cmd->add_option("--target", args->target,
+                  "Put the built-in program for this platform in front (default: " +
+                      std::string(host_program().name) + "; --list-targets names them)")
+      ->excludes(stub)
+      ->excludes(archive_only);
+  cmd->add_flag_callback(
+         "--list-targets",
+         [] {
+           printf("%s", target_list().c_str());
+           throw CLI::Success();
+         },
+         "Print the platforms this tovra holds a program for, with each program's size")
+      ->trigger_on_parse();
   cmd->add_flag("--force", args->force, "Replace OUTPUT even when it is not a TOVRA file");
   add_jobs_option(cmd, &args->jobs);
   cmd->add_flag("-q,--quiet", args->quiet,

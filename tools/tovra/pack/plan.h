@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovra/pack/member_list.h"
+#include "tovra/pack/targets.h"
 
 enum class MemberMethod : uint8_t {
   kDefault,  // SIXPACK, or stored for a member that does not shrink
@@ -20,7 +21,8 @@ enum class MemberMethod : uint8_t {
 struct PackPlan {
   std::string output;  // a path, or "-" for standard output
   bool archive_only = false;
-  std::string stub;  // the program in front; empty: the built-in one
+  std::string stub;                          // the program in front; empty: the built-in one
+  const EmbeddedProgram* program = nullptr;  // the built-in one; none: the host's
   std::string comment;
   MemberList members;
   MemberMethod method = MemberMethod::kDefault;

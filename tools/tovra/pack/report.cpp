@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include "tovra/pack/target.h"
 #include "tovra/shared/names.h"
 #include "tovra/shared/progress.h"
 
@@ -75,5 +74,5 @@ std::string closing_line(const PackPlan& plan, const PackWritten& written) {
   line += "), ";
   if (plan.archive_only) return line + "an archive alone";
   if (!plan.stub.empty()) return line + "the program " + display_path(plan.stub) + " in front";
-  return line + host_target();
+  return line + (plan.program != nullptr ? plan.program : &host_program())->name;
 }

@@ -24,6 +24,8 @@
 #include "methods/method_table.h"
 #include "tovra/pack/body_writer.h"
 #include "tovra/pack/member.h"
+#include "tovra/pack/program_notes.h"
+#include "tovra/pack/targets.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
 #include "tovra/shared/names.h"
@@ -31,9 +33,6 @@
 #include "tovra/shared/output_file.h"
 #include "tovra/shared/progress.h"
 #include "tovra/shared/spool.h"
-
-extern const unsigned char kEmbeddedProgram[];
-extern const size_t kEmbeddedProgramSize;
 
 namespace {
 
@@ -69,10 +68,12 @@ struct Program {
   }
 };
 
-bool open_program(const std::string& stub, Program* program, std::string* error) {
+bool open_program(const PackPlan& plan, Program* program, std::string* error) {
+  const std::string& stub = plan.stub;
   std::string shown = stub.empty() ? "the built-in program" : display_path(stub);
   if (stub.empty()) {
-    program->source = memory_byte_source(kEmbeddedProgram, kEmbeddedProgramSize);
+    const EmbeddedProgram& built_in = plan.program != nullptr ? *plan.program : host_program();
+    program->source = memory_byte_source(built_in.bytes, built_in.size);
   } else {
     program->fd = open(stub.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
@@ -439,10 +440,12 @@ bool PackWriter::finish_output() {
 
 bool PackWriter::run(PackWritten* written) {
   std::string error;
-  if (!plan_.archive_only && !open_program(plan_.stub, &program_, &error)) {
+  if (!plan_.archive_only && !open_program(plan_, &program_, &error)) {
     say_error(error);
     return false;
   }
+  if (!plan_.archive_only && !plan_.stub.empty() && !plan_.quiet)
+    say_error(stub_note(plan_.stub, &program_.source));
   if (!plan_.archive_only) program_size_ = std::max<int64_t>(program_.source.size, kScanStart);
   body_start_ = program_size_ + kArchiveHeaderSize + static_cast<int64_t>(plan_.comment.size());
   uint64_t total = 0;

@@ -3,7 +3,6 @@
 // header field (also those the self-extractor never reads), the members and
 // whether every checksum is tested.
 #include <inttypes.h>
-#include <string.h>
 
 #include <memory>
 
@@ -15,34 +14,15 @@
 #include "tovra/read/options.h"
 #include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
+#include "tovra/shared/front_part.h"
 
 namespace {
-
-constexpr int64_t kPeHeaderPointer = 0x3C;  // where a DOS header keeps the offset of a PE header
 
 // What the bytes in front of the archive are.
 std::string front_part(const ArchiveInput& input) {
   if (input.offset == 0) return "nothing: an archive written alone";
-  uint8_t head[4] = {};
-  size_t n = source_read(&input.source, 0, head, sizeof head);
-  std::string size = std::to_string(input.offset) + " bytes";
-  if (n == 4 && memcmp(head,
-                       "\x7f"
-                       "ELF",
-                       4) == 0)
-    return "an ELF program, " + size;
-  if (n >= 2 && head[0] == 'M' && head[1] == 'Z') {
-    uint8_t pointer[4] = {};
-    if (source_read(&input.source, kPeHeaderPointer, pointer, 4) == 4) {
-      int64_t pe = read_u32le(pointer);
-      uint8_t signature[4] = {};
-      if (pe + 4 <= input.offset && source_read(&input.source, pe, signature, 4) == 4 &&
-          memcmp(signature, "PE\0\0", 4) == 0)
-        return "a PE (Windows) program, " + size;
-    }
-    return "a DOS (MZ) program, " + size;
-  }
-  return "unknown data, " + size;
+  return describe_front_part(identify_front_part(&input.source, input.offset)) + ", " +
+         std::to_string(input.offset) + " bytes";
 }
 
 std::string hex(const uint8_t* p, int n) {

@@ -18,6 +18,7 @@
 #include "tovra/read/selection.h"
 #include "tovra/shared/checked_output.h"
 #include "tovra/shared/errors.h"
+#include "tovra/shared/front_part.h"
 #include "tovra/shared/jobs.h"
 #include "tovra/shared/method_names.h"
 
@@ -63,9 +64,12 @@ void print_comment(FILE* out, const std::string& comment) {
 }
 
 void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
+  std::string what = "an archive alone";
+  if (input.offset != 0)
+    what = "a self-extracting file" +
+           front_part_in_listing(identify_front_part(&input.source, input.offset));
   fprintf(out, "Archive at offset %" PRId64 " of %s (%s), %s body", input.offset,
-          input.name.c_str(), input.offset != 0 ? "a self-extracting file" : "an archive alone",
-          input.solid() ? "solid" : "plain");
+          input.name.c_str(), what.c_str(), input.solid() ? "solid" : "plain");
   if (input.solid()) {
     const MethodInfo* m = find_method(input.fields.solid_method);
     fprintf(out, " %s%s%s%s", method_name(input.fields.solid_method), m != nullptr ? " (" : "",

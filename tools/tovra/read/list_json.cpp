@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "methods/method_table.h"
+#include "tovra/shared/front_part.h"
 #include "tovra/shared/method_names.h"
 #include "tovra/shared/names.h"
 
@@ -62,11 +63,21 @@ json member_json(const ListedMember& l) {
   return j;
 }
 
+json front_part_json(const ArchiveInput& input) {
+  if (input.offset == 0) return nullptr;
+  FrontPart front = identify_front_part(&input.source, input.offset);
+  auto text_or_null = [](const std::string& t) { return t.empty() ? json(nullptr) : json(t); };
+  return json{{"kind", front_kind_name(front.kind)},
+              {"machine", text_or_null(front.machine)},
+              {"target", text_or_null(front.target)}};
+}
+
 json archive_json(const ArchiveInput& input) {
   const ArchiveFields& f = input.fields;
   return json{
       {"offset", input.offset},
       {"self_extracting", input.offset != 0},
+      {"front_part", front_part_json(input)},
       {"version", f.version},
       {"solid", input.solid()},
       {"solid_method", input.solid() ? method_json(f.solid_method, false) : json(nullptr)},

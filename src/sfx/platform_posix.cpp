@@ -1,5 +1,3 @@
-#include "sfx/platform.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,8 +8,12 @@
 #include <unistd.h>
 
 #include "sfx/cleanup.h"
+#include "sfx/console_line.h"
 #include "sfx/path_search.h"
+#include "sfx/platform.h"
 #include "sfx/signal_hold.h"
+
+const char kBannerCredit[] = "self-extracting archive for Linux";
 
 bool open_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -49,11 +51,8 @@ struct termios key_terminal;
 // 1 while a key read has the terminal in the one-key mode.
 volatile sig_atomic_t terminal_changed = 0;
 
-// Whether standard output is a terminal, whether the last byte handed to it
-// is not a newline, and whether the terminal shows an unfinished line.
+// Whether standard output is a terminal.
 volatile sig_atomic_t stdout_is_terminal = 0;
-volatile sig_atomic_t line_handed_open = 0;
-volatile sig_atomic_t screen_line_open = 0;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
@@ -103,26 +102,6 @@ int read_piped_key() {
   return n == 1 ? key : -1;
 }
 
-void program_write(void*, int stream, const char* text, size_t length) {
-  if (stream == 2) {
-    fwrite(text, 1, length, stderr);
-    return;
-  }
-  fwrite(text, 1, length, stdout);
-  if (length == 0) return;
-  // At a terminal standard output is line-buffered: all up to the last newline is out.
-  if (memchr(text, '\n', length) != nullptr) screen_line_open = 0;
-  line_handed_open = text[length - 1] != '\n';
-}
-
-void program_flush(void*) {
-  // A signal may come the moment the text shows, before fflush returns: the
-  // line counts as open from before the write.
-  if (line_handed_open) screen_line_open = 1;
-  fflush(stdout);
-  screen_line_open = line_handed_open;
-}
-
 int program_key(void*) { return read_key_press(); }
 
 void program_prepare_key(void*) {
@@ -136,7 +115,7 @@ void on_ending_signal(int signal) {
   if (held_off(signal)) return;
   if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   // The shell's prompt then starts on a line of its own.
-  if (stdout_is_terminal && screen_line_open) {
+  if (stdout_is_terminal && console_line_open()) {
     ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
     (void)ignored;
   }
@@ -182,7 +161,8 @@ bool inherited_as_ignored(int signal) {
 }  // namespace
 
 Console program_console() {
-  return Console{program_write, program_flush, program_key, nullptr, nullptr, program_prepare_key};
+  return Console{console_line_write, console_line_flush, program_key, nullptr, nullptr,
+                 program_prepare_key};
 }
 
 int read_key_press() { return isatty(STDIN_FILENO) ? read_terminal_key() : read_piped_key(); }

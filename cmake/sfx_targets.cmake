@@ -1,0 +1,88 @@
+# The platforms tovra-sfx is built for, each described by its toolchain file
+# cmake/toolchains/<target>.cmake (compiler, flags, emulator).
+set(TOVRA_SFX_KNOWN_TARGETS
+  linux-x86_64 linux-aarch64 linux-armhf linux-i386 linux-s390x windows-x86_64)
+
+# The target of the machine that builds: the program the tests run natively.
+function(tovra_sfx_host_target out)
+  set(processor ${CMAKE_HOST_SYSTEM_PROCESSOR})
+  if(processor MATCHES "^(x86_64|AMD64|amd64)$")
+    set(name linux-x86_64)
+  elseif(processor MATCHES "^(aarch64|arm64)$")
+    set(name linux-aarch64)
+  elseif(processor MATCHES "^arm")
+    set(name linux-armhf)
+  elseif(processor MATCHES "^i.86$")
+    set(name linux-i386)
+  else()
+    set(name linux-${processor})
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# What the toolchain file of `target` says, read in a scope of its own so that
+# none of its settings reaches this build: TOVRA_SFX_<target>_COMPILER (the
+# path found, or NOTFOUND), _EMULATOR_NAME (empty when the machine runs it),
+# _EMULATOR (its path, or NOTFOUND) and _SUFFIX (of the program's file name).
+function(tovra_sfx_describe target)
+  set(file ${TOVRA_ROOT}/cmake/toolchains/${target}.cmake)
+  if(NOT EXISTS ${file})
+    set(TOVRA_SFX_${target}_COMPILER NOTFOUND PARENT_SCOPE)
+    return()
+  endif()
+  include(${file})
+  find_program(TOVRA_SFX_COMPILER_${target} ${CMAKE_CXX_COMPILER})
+  set(TOVRA_SFX_${target}_COMPILER ${TOVRA_SFX_COMPILER_${target}} PARENT_SCOPE)
+  set(emulator "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(TOVRA_SFX_EMULATOR_${target} ${CMAKE_CROSSCOMPILING_EMULATOR} PATHS /usr/lib/wine)
+    set(emulator ${TOVRA_SFX_EMULATOR_${target}})
+  endif()
+  set(TOVRA_SFX_${target}_EMULATOR_NAME "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
+  set(TOVRA_SFX_${target}_EMULATOR ${emulator} PARENT_SCOPE)
+  set(suffix "")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(suffix .exe)
+  endif()
+  set(TOVRA_SFX_${target}_SUFFIX ${suffix} PARENT_SCOPE)
+endfunction()
+
+# TOVRA_SFX_TARGETS as a list of target names, the host's first: `all` is
+# every known target (each compiler must be there), `available` those whose
+# compiler is found; names are checked against the known ones. What
+# tovra_sfx_describe says of each is set here too.
+function(tovra_sfx_resolve_targets host out)
+  set(wanted ${TOVRA_SFX_TARGETS})
+  if(wanted STREQUAL "all" OR wanted STREQUAL "available")
+    set(wanted ${TOVRA_SFX_KNOWN_TARGETS})
+  endif()
+  set(targets ${host})
+  set(skipped)
+  foreach(target IN LISTS wanted)
+    if(target STREQUAL host)
+      continue()
+    endif()
+    if(NOT target IN_LIST TOVRA_SFX_KNOWN_TARGETS)
+      string(REPLACE ";" ", " known "${TOVRA_SFX_KNOWN_TARGETS}")
+      message(FATAL_ERROR "TOVRA_SFX_TARGETS: unknown target ${target} (known: ${known}, all, available)")
+    endif()
+    tovra_sfx_describe(${target})
+    if(NOT TOVRA_SFX_${target}_COMPILER)
+      if(TOVRA_SFX_TARGETS STREQUAL "available")
+        list(APPEND skipped ${target})
+        continue()
+      endif()
+      message(FATAL_ERROR "tovra-sfx for ${target}: compiler not found "
+                          "(tools/scripts/install-deps.sh --cross installs it)")
+    endif()
+    list(APPEND targets ${target})
+    foreach(what COMPILER EMULATOR EMULATOR_NAME SUFFIX)
+      set(TOVRA_SFX_${target}_${what} "${TOVRA_SFX_${target}_${what}}" PARENT_SCOPE)
+    endforeach()
+  endforeach()
+  if(skipped)
+    string(REPLACE ";" ", " skipped "${skipped}")
+    message(STATUS "tovra-sfx: no compiler for ${skipped}")
+  endif()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
