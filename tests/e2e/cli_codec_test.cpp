@@ -47,6 +47,27 @@ TEST(CliCodec, EncodeReadsFilesAndPipes) {
   }
 }
 
+// A destination that is the source is refused before it is touched, and a
+// decode that fails without a decoder's words still says why.
+TEST(CliCodec, FailuresAreToldAndTheSourceKept) {
+  TempDir dir;
+  dir.write("s", "source bytes");
+  ASSERT_EQ(symlink("s", dir.path("link").c_str()), 0);
+  for (const char* destination : {"s", "link"}) {
+    SCOPED_TRACE(destination);
+    ProgramResult r =
+        run_program(cli_program(), {"encode", "sixpack", "s", destination}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("tovra encode: ") + destination + ": it is the source itself\n");
+    EXPECT_EQ(dir.read("s"), "source bytes");
+  }
+  dir.write("short", "abc");  // too short for the wrapper's method word
+  ProgramResult r = run_program(cli_program(), {"decode", "analyze", "short", "out"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tovra decode: short: it does not decode\n");
+  EXPECT_FALSE(dir.exists("out"));
+}
+
 // The source is streamed: a file far larger than the memory allowed encodes.
 TEST(CliCodec, EncodeMemoryDoesNotGrowWithTheSource) {
 #if defined(__SANITIZE_ADDRESS__)

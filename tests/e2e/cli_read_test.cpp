@@ -261,6 +261,25 @@ TEST_F(CliRead, JsonListingParsesBack) {
   EXPECT_TRUE(doc["body_checksum_ok"].get<bool>());
 }
 
+// What no listing may turn into another thing: an archive path that is no
+// UTF-8 still gives a JSON document, and a compressed member whose method
+// word is -1 is no stored member.
+TEST_F(CliRead, ListingsOfOddPathsAndMethodWords) {
+  MemberRecord minus_one = stored_member("m.bin", "abc");
+  minus_one.method = 0x0000FFFF;
+  const std::string odd = make_sfx(build_archive(plain_archive({minus_one})), "arch\xff.exe");
+  ProgramResult r = cli({"list", "--json", odd});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json doc = nlohmann::json::parse(r.out);
+  // Code page 437, as names are.
+  EXPECT_EQ(doc["file"], odd.substr(0, odd.size() - 9) + "arch\u00a0.exe");
+  EXPECT_EQ(doc["members"][0]["method"]["number"], -1);
+  EXPECT_TRUE(doc["members"][0]["method"]["name"].is_null());
+  ProgramResult table = cli({"list", odd});
+  EXPECT_NE(table.out.find("unknown(-1)"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find("stored "), std::string::npos) << table.out;
+}
+
 // Names from an archive never reach a terminal raw.
 TEST_F(CliRead, NamesAreDecodedAndEscaped) {
   struct Case {

@@ -159,4 +159,22 @@ TEST(CliExclude, EveryArgumentAfterTheOptionIsExcluded) {
   }
 }
 
+// "--name=" gives the option an empty value; it never takes the next word.
+TEST(CliUsageText, AnEmptyValueAfterTheEqualsSign) {
+  TempDir dir;
+  dir.write("a.txt", "a");
+  ProgramResult r =
+      run_program(cli_program(), {"pack", "-q", "--comment=", "a.sfx", "a.txt"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ProgramResult listed = run_program(cli_program(), {"list", "-1", "a.sfx"}, dir.path());
+  EXPECT_EQ(listed.out, "a.txt\n");
+  ProgramResult info = run_program(cli_program(), {"list", "--json", "a.sfx"}, dir.path());
+  EXPECT_NE(info.out.find("\"comment\": \"\","), std::string::npos) << info.out;
+  // After "--" the same word is a file name.
+  ProgramResult named =
+      run_program(cli_program(), {"pack", "-q", "b.sfx", "--", "--comment="}, dir.path());
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find("--comment="), std::string::npos) << named.err;
+}
+
 }  // namespace

@@ -66,6 +66,24 @@ std::string first_word(const std::vector<std::string>& args) {
   return "";
 }
 
+// The words with every "--name=" that gives an empty value split into
+// "--name" and "": the parser would otherwise take the next word as the value.
+std::vector<std::string> split_empty_values(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  bool options = true;
+  for (const std::string& a : args) {
+    if (a == "--") options = false;
+    if (options && a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' &&
+        a.find('=') == a.size() - 1) {
+      out.push_back(a.substr(0, a.size() - 1));
+      out.emplace_back();
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +110,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> commands;
   for (CLI::App* command : app.get_subcommands({})) commands.push_back(command->get_name());
-  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const std::vector<std::string> args =
+      split_empty_values(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   std::string command = first_word(args);
   if (args.empty()) {
     fputs(short_usage(app).c_str(), stderr);
@@ -101,7 +120,9 @@ int main(int argc, char** argv) {
   if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end())
     return no_command("", command, commands);
   try {
-    app.parse(argc, argv);
+    // The parser takes the words last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
   } catch (const CLI::Success& e) {
     // --help and --version.
     return app.exit(e) == 0 ? kExitOk : kExitUsage;

@@ -75,7 +75,13 @@ int run_decode(const CodecArgs& args) {
   int64_t size = known ? info.st_size : 0;
   DecodeResult result = method->core(&console, &in->in, size, out.stream());
   fclose(in_file);
-  fputs(decode_line(result).c_str(), stderr);
+  // The program's own line for what went wrong; a failure without words
+  // (a wrapper too short for its method word, or naming a method without a
+  // decoder) gets one of the CLI's.
+  std::string line = decode_line(result);
+  if (line.empty() && result.status != kDecodeDone)
+    cli_error("decode", args.source + ": it does not decode");
+  fputs(line.c_str(), stderr);
   // A failed decode leaves no destination (and an old file as it was).
   if (result.status != kDecodeDone) return kExitFailed;
   if (!out.commit(0666, &error)) {
@@ -87,9 +93,9 @@ int run_decode(const CodecArgs& args) {
 
 // The source as a file that can be read twice (method 2 reads it once to
 // choose its escape byte): a file as it is, a pipe or a terminal copied into
-// a private temporary first. Its descriptor and size, or -1 once the failure
-// is told.
-int open_encode_source(const std::string& source, int64_t* size) {
+// a private temporary first; never the destination itself. Its descriptor
+// and size, or -1 once the failure is told.
+int open_encode_source(const std::string& source, const std::string& destination, int64_t* size) {
   int fd = open_input_path(source);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
@@ -101,6 +107,11 @@ int open_encode_source(const std::string& source, int64_t* size) {
   if (S_ISDIR(info.st_mode)) {
     close(fd);
     cli_error("encode", source + ": " + error_text(EISDIR));
+    return -1;
+  }
+  if (destination != "-" && OutputFile::same_file(destination, info)) {
+    close(fd);
+    cli_error("encode", destination + ": it is the source itself");
     return -1;
   }
   if (S_ISREG(info.st_mode) && lseek(fd, 0, SEEK_CUR) >= 0) {
@@ -124,7 +135,7 @@ int run_encode(const CodecArgs& args) {
   }
   if (args.destination == "-" && !standard_output_open("encode")) return kExitFailed;
   int64_t size = 0;
-  int fd = open_encode_source(args.source, &size);
+  int fd = open_encode_source(args.source, args.destination, &size);
   if (fd < 0) return kExitFailed;
   auto source = std::make_unique<FileSource>(fd, size);
   std::string error;

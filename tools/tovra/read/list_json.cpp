@@ -31,10 +31,12 @@ std::string as_text(const std::string& bytes) {
 
 json method_json(int16_t number, bool stored) {
   if (stored) return json{{"number", -1}, {"tag", nullptr}, {"name", "stored"}};
+  // A compressed member of a number no decoder has (-1 among them, whose
+  // row is the stored one's) has no name.
   const MethodInfo* m = find_method(number);
   return json{{"number", number},
               {"tag", method_name(number)},
-              {"name", m != nullptr ? json(m->cli_name) : json(nullptr)}};
+              {"name", m != nullptr && m->core != nullptr ? json(m->cli_name) : json(nullptr)}};
 }
 
 json member_json(const ListedMember& l) {
@@ -93,7 +95,7 @@ json archive_json(const ArchiveInput& input) {
 // `value` as the document's pretty form has it `depth` levels in: every line
 // after the first indented by two spaces a level.
 std::string nested(const json& value, int depth) {
-  std::string text = value.dump(2);
+  std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
   std::string indent(static_cast<size_t>(2 * depth), ' ');
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -104,15 +106,18 @@ std::string nested(const json& value, int depth) {
   return out;
 }
 
+// Texts that are not all UTF-8 (a reason naming a path) keep their valid
+// part; the rest becomes U+FFFD rather than ending the listing.
 std::string text_or_null(const std::string* text) {
-  return text == nullptr ? "null" : json(*text).dump();
+  return text == nullptr ? "null"
+                         : json(*text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
 
 JsonListing::JsonListing(FILE* out, const ArchiveInput& input) : out_(out) {
   fprintf(out_, "{\n  \"file\": %s,\n  \"archive\": %s,\n  \"members\": [",
-          json(input.name).dump().c_str(), nested(archive_json(input), 1).c_str());
+          json(as_text(input.name)).dump().c_str(), nested(archive_json(input), 1).c_str());
 }
 
 void JsonListing::member(const ListedMember& l) {

@@ -45,8 +45,3 @@ std::string method_names(bool encodable) {
     names += (names.empty() ? "" : ", ") + name;
   return names;
 }
-
-std::string member_method_text(int32_t method_field) {
-  if (method_field == kMethodStored) return "stored";
-  return method_name(static_cast<int16_t>(method_field & 0xFFFF));
-}

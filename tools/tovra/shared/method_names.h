@@ -19,5 +19,3 @@ std::vector<const MethodInfo*> encodable_methods();
 // The CLI names of the methods decode (false) or encode (true) takes.
 std::vector<std::string> method_cli_names(bool encodable);
 std::string method_names(bool encodable);
-// "stored" for a stored member, else the method's tag ("-SIXPACK-").
-std::string member_method_text(int32_t method_field);
