@@ -20,6 +20,7 @@
 #include "tovra/commands.h"
 #include "tovra/read/input.h"
 #include "tovra/read/member_walker.h"
+#include "tovra/shared/usage.h"
 
 using AddCommands = void (*)(CLI::App&, Command*);
 
@@ -31,10 +32,11 @@ inline int run_command_line(AddCommands add, const std::vector<std::string>& arg
   app.require_subcommand(1);
   Command chosen;
   add(app, &chosen);
-  std::vector<const char*> argv{"tovra"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
+  const std::vector<std::string> words = split_empty_values(args);
+  std::vector<std::string> reversed(words.rbegin(),
+                                    words.rend());  // the parser takes them last first
   try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
+    app.parse(reversed);
   } catch (const CLI::ParseError& e) {
     fprintf(stderr, "%s: %s\n", kFuzzTarget, e.what());
     require(false, "the command line built is no valid one");

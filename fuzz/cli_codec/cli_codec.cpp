@@ -9,9 +9,9 @@
 //
 // decode ends with 0 exactly when the method's core decodes the source in
 // memory, and its destination then is a regular file holding that output;
-// with 1 it leaves what stood there as it was. encode always succeeds, with
-// the in-memory encoder's stream (the searching one with --best), which
-// decode turns back into the source. A
+// with 1 it leaves what stood there as it was. encode succeeds, with the
+// in-memory encoder's stream (the searching one with --best), which decode
+// turns back into the source. A
 // link at the destination is replaced, and the file it names never touched; a
 // destination that is the source is refused with 1 and the source kept; an
 // unknown method, or --best beside a method without a searching encoder, is
@@ -231,13 +231,12 @@ void run_decode(const MethodChoice& m, bool by_number, Destination at, const std
 
 void run_encode(const MethodChoice& m, bool by_number, bool best, Destination at,
                 const std::string& input) {
-  // encode does not refuse a destination that is its source yet (it
-  // replaces the file with its own stream): left out until it does.
-  if (at == Destination::kSource) return;
   const std::string to = prepare(at);
   const int code = codec("encode", m, by_number, best, source, to);
   if (m.method == kMethodStored || (best && find_best_encoder(m.method) == nullptr)) {
     require(code == 3, "encode: a method without an encoder is no usage error");
+  } else if (at == Destination::kSource) {
+    require(code == 1, "encode: a destination that is the source was not refused");
   } else {
     require(code == 0, "encode failed");
   }

@@ -337,13 +337,7 @@ std::vector<std::string> command_line(const Options& o, const std::vector<std::s
   if (o.best) args.push_back("--best");
   if (o.method != nullptr) args.push_back(std::string("--method=") + o.method);
   if (o.solid != nullptr) args.push_back(std::string("--solid=") + o.solid);
-  // "--comment=" with nothing after it takes the next argument as the comment.
-  if (o.comment_mode == 1 || o.comment_mode == 2) {
-    if (o.comment.empty())
-      args.insert(args.end(), {"--comment", ""});
-    else
-      args.push_back("--comment=" + o.comment);
-  }
+  if (o.comment_mode == 1 || o.comment_mode == 2) args.push_back("--comment=" + o.comment);
   if (o.comment_mode == 2) args.push_back("--comment-raw");
   if (o.comment_mode == 3) args.push_back("--comment-file=" + comment_file);
   args.push_back("--");

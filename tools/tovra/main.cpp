@@ -66,24 +66,6 @@ std::string first_word(const std::vector<std::string>& args) {
   return "";
 }
 
-// The words with every "--name=" that gives an empty value split into
-// "--name" and "": the parser would otherwise take the next word as the value.
-std::vector<std::string> split_empty_values(const std::vector<std::string>& args) {
-  std::vector<std::string> out;
-  bool options = true;
-  for (const std::string& a : args) {
-    if (a == "--") options = false;
-    if (options && a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' &&
-        a.find('=') == a.size() - 1) {
-      out.push_back(a.substr(0, a.size() - 1));
-      out.emplace_back();
-    } else {
-      out.push_back(a);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -130,3 +130,19 @@ std::string short_usage(const CLI::App& app) {
   }
   return text + "\nTry 'tovra COMMAND --help' for a command's options, or see 'man tovra'.\n";
 }
+
+std::vector<std::string> split_empty_values(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  bool options = true;
+  for (const std::string& a : args) {
+    if (a == "--") options = false;
+    if (options && a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' &&
+        a.find('=') == a.size() - 1) {
+      out.push_back(a.substr(0, a.size() - 1));
+      out.emplace_back();
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}

@@ -26,5 +26,10 @@ std::string usage_problem(const CLI::ParseError& error, const std::vector<std::s
 // line that points to the help, on standard error; the usage status.
 int usage_error(const std::string& command, const std::string& problem);
 
+// The words with every "--name=" that gives an empty value split into
+// "--name" and "" (up to a "--"): the parser would otherwise take the next
+// word as the value.
+std::vector<std::string> split_empty_values(const std::vector<std::string>& args);
+
 // The usage line and the commands, each with its one-line help.
 std::string short_usage(const CLI::App& app);
