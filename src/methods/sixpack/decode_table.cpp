@@ -21,9 +21,6 @@ inline unsigned pick_or(bool pick, unsigned a, unsigned b) {
   return (a & mask) | (b & ~mask);
 }
 
-inline int end_node(uint16_t end) { return (end & ~kSixpackEndSlow) >> kSixpackEndNodeShift; }
-inline int end_depth(uint16_t end) { return end & kSixpackEndDepthMask; }
-
 // Entries made of the lanes that every entry of a region shares (those below
 // `keep`, taken from one of its entries) and the lanes of another entry
 // moved by one level.
