@@ -85,7 +85,7 @@ void BM_ScanForArchive(benchmark::State& state) {
     state.SkipWithError("cannot write the input file");
     return;
   }
-  const ByteSource source = stdio_byte_source(file, static_cast<int64_t>(kInputSize));
+  const ByteSource source = fd_byte_source(fileno(file), static_cast<int64_t>(kInputSize));
   if (scan_for_archive(&source, 0, source.size) != -1)
     state.SkipWithError("the input holds the letters");
   for (auto _ : state) {

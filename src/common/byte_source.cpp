@@ -5,12 +5,6 @@
 
 namespace {
 
-size_t stdio_read_at(void* handle, int64_t offset, uint8_t* data, size_t count) {
-  FILE* file = static_cast<FILE*>(handle);
-  if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-  return fread(data, 1, count, file);
-}
-
 size_t fd_read_at(void* handle, int64_t offset, uint8_t* data, size_t count) {
   int fd = static_cast<int>(reinterpret_cast<intptr_t>(handle));
   size_t done = 0;
@@ -48,10 +42,6 @@ bool range_seek(InStream* in, int64_t count) {
 }
 
 }  // namespace
-
-ByteSource stdio_byte_source(FILE* file, int64_t size) {
-  return ByteSource{stdio_read_at, file, size};
-}
 
 ByteSource fd_byte_source(int fd, int64_t size) {
   return ByteSource{fd_read_at, reinterpret_cast<void*>(static_cast<intptr_t>(fd)), size};

@@ -25,8 +25,6 @@ inline size_t source_read(const ByteSource* source, int64_t offset, uint8_t* dat
   return source->read_at(source->handle, offset, data, count);
 }
 
-// An open stdio file of `size` bytes, read with seeks.
-ByteSource stdio_byte_source(FILE* file, int64_t size);
 // A file descriptor, read with pread (several readers may share it).
 ByteSource fd_byte_source(int fd, int64_t size);
 // Bytes in memory; `data` must outlive the source.

@@ -3,14 +3,6 @@
 #include <errno.h>
 #include <unistd.h>
 
-int64_t stream_size(FILE* file) {
-  off_t here = ftello(file);
-  if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
-  off_t size = ftello(file);
-  fseeko(file, here, SEEK_SET);
-  return static_cast<int64_t>(size);
-}
-
 bool write_all(int fd, const uint8_t* data, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, data, count);

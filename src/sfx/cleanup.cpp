@@ -160,11 +160,6 @@ bool cleanup_track_temp(RunContext* run, const char* path) {
   return false;
 }
 
-void cleanup_forget_temp(RunContext* run, const char* path) {
-  CleanupEntry* e = find_temp(run, path);
-  if (e != nullptr) e->used = false;
-}
-
 void cleanup_rename_temp(RunContext* run, const char* from, const char* to) {
   CleanupEntry* e = find_temp(run, from);
   if (e == nullptr) return;

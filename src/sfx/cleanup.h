@@ -12,8 +12,6 @@
 // Returns false when the registry is full (the caller then removes the file
 // itself and fails).
 bool cleanup_track_temp(RunContext* run, const char* path);
-// The temporary file is gone (removed, or renamed away by its owner).
-void cleanup_forget_temp(RunContext* run, const char* path);
 // The temporary file was renamed: the registry follows it.
 void cleanup_rename_temp(RunContext* run, const char* from, const char* to);
 // Removes a temporary file that this run holds and forgets it; a path the run

@@ -191,6 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"LeadingBlank", " a.txt", ""}),
     [](const ::testing::TestParamInfo<StoredCase>& p) { return p.param.name; });
 
+// The DOS name with the names of `taken` held already.
+std::string dos_name_for(const std::string& file_name, const std::set<std::string>& taken) {
+  return dos_name_avoiding(file_name,
+                           [&taken](const std::string& name) { return taken.count(name) != 0; });
+}
+
 TEST(PackDosName, UniqueUpperCaseNamesWithADot) {
   EXPECT_EQ(dos_name_for("Makefile", {}), "MAKEFILE.");
   EXPECT_EQ(dos_name_for("notes.text", {}), "NOTES.TEX");

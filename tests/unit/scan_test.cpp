@@ -28,7 +28,7 @@ FILE* file_of(const std::vector<uint8_t>& bytes) {
 // The scan from the scan start up to `limit`, over the whole of the file.
 int64_t scan_file(FILE* f, int64_t limit) {
   fseek(f, 0, SEEK_END);
-  ByteSource source = stdio_byte_source(f, ftell(f));
+  ByteSource source = fd_byte_source(fileno(f), ftell(f));
   return scan_for_archive(&source, kScanStart, limit);
 }
 

@@ -247,6 +247,26 @@ TEST_P(SixpackModelRules, SlotTreeMatchesStepByStep) {
   EXPECT_EQ(reference.halvings > 0, c.halves);
 }
 
+// Reads `symbols` back from `packer`'s bits with `tree`, adapting
+// `reference` beside it: after each symbol the decoder's tree is the
+// reference's, and its table still follows it.
+void decode_alongside(SixpackDecodeTree* tree, const BitPacker& packer,
+                      const std::vector<int>& symbols, sixpack_reference::Model* reference) {
+  MemoryInStream in;
+  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
+  SixpackBitReader reader;
+  sixpack_reader_init(&reader, &in.in);
+  Model exported;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    ASSERT_EQ(sixpack_decode_symbol(tree, &reader), symbols[i]) << "symbol " << i;
+    reference->adapt(symbols[i]);
+    decode_tree_export(tree, &exported.m);
+    ASSERT_TRUE(same_tree(exported.m, *reference)) << "after symbol " << i;
+    ASSERT_TRUE(table_follows_tree(*tree)) << "after symbol " << i;
+  }
+  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+}
+
 // The decoder's layout of the tree: each symbol read back from its code, the
 // same tree after it, and the table still following the tree.
 TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStep) {
@@ -259,22 +279,10 @@ TEST_P(SixpackModelRules, DecodeTreeMatchesStepByStep) {
     for (int bit : reference.code_of(s)) packer.put(bit);
     reference.adapt(s);
   }
-  MemoryInStream in;
-  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
-  SixpackBitReader reader;
-  sixpack_reader_init(&reader, &in.in);
   SixpackDecodeTree tree;
   decode_tree_init(&tree);
-  Model exported;
   reference.init();
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    ASSERT_EQ(sixpack_decode_symbol(&tree, &reader), symbols[i]) << "symbol " << i;
-    reference.adapt(symbols[i]);
-    decode_tree_export(&tree, &exported.m);
-    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
-    ASSERT_TRUE(table_follows_tree(tree)) << "after symbol " << i;
-  }
-  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+  decode_alongside(&tree, packer, symbols, &reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,20 +335,8 @@ TEST(SixpackDecodeTreeDeep, CodesOfEveryLengthMatchThePlainModel) {
   SixpackDecodeTree tree;
   decode_tree_import(&tree, &imported.m);
   ASSERT_TRUE(table_follows_tree(tree));
-  MemoryInStream in;
-  memory_in_init(&in, packer.bytes.data(), packer.bytes.size());
-  SixpackBitReader reader;
-  sixpack_reader_init(&reader, &in.in);
   reference = start;
-  Model exported;
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    ASSERT_EQ(sixpack_decode_symbol(&tree, &reader), symbols[i]) << "symbol " << i;
-    reference.adapt(symbols[i]);
-    decode_tree_export(&tree, &exported.m);
-    ASSERT_TRUE(same_tree(exported.m, reference)) << "after symbol " << i;
-    ASSERT_TRUE(table_follows_tree(tree)) << "after symbol " << i;
-  }
-  EXPECT_FALSE(sixpack_reader_overrun(&reader));
+  decode_alongside(&tree, packer, symbols, &reference);
 }
 
 // The compressor's side and both decoding walks, symbol by symbol on one

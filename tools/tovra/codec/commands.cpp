@@ -42,6 +42,14 @@ const MethodInfo* method_or_usage(const char* command, const std::string& text, 
   return m;
 }
 
+// True, once told, when the destination is the file the source is.
+bool is_source_itself(const char* command, const std::string& destination,
+                      const struct stat& source) {
+  if (destination == "-" || !OutputFile::same_file(destination, source)) return false;
+  cli_error(command, destination + ": it is the source itself");
+  return true;
+}
+
 int run_decode(const CodecArgs& args) {
   const MethodInfo* method = method_or_usage("decode", args.method, false);
   if (method == nullptr) return kExitUsage;
@@ -54,9 +62,8 @@ int run_decode(const CodecArgs& args) {
   }
   struct stat info;
   bool known = fstat(fd, &info) == 0;
-  if (args.destination != "-" && known && OutputFile::same_file(args.destination, info)) {
+  if (known && is_source_itself("decode", args.destination, info)) {
     close(fd);
-    cli_error("decode", args.destination + ": it is the source itself");
     return kExitFailed;
   }
   FILE* in_file = fdopen(fd, "rb");
@@ -109,9 +116,8 @@ int open_encode_source(const std::string& source, const std::string& destination
     cli_error("encode", source + ": " + error_text(EISDIR));
     return -1;
   }
-  if (destination != "-" && OutputFile::same_file(destination, info)) {
+  if (is_source_itself("encode", destination, info)) {
     close(fd);
-    cli_error("encode", destination + ": it is the source itself");
     return -1;
   }
   if (S_ISREG(info.st_mode) && lseek(fd, 0, SEEK_CUR) >= 0) {

@@ -143,11 +143,6 @@ std::string output_name_key(const std::string& stored) {
   return key;
 }
 
-std::string dos_name_for(const std::string& file_name, const std::set<std::string>& taken) {
-  return dos_name_avoiding(file_name,
-                           [&taken](const std::string& name) { return taken.count(name) != 0; });
-}
-
 std::string dos_name_avoiding(const std::string& file_name,
                               const std::function<bool(const std::string&)>& taken) {
   size_t start = 0;

@@ -8,7 +8,6 @@
 #include <stddef.h>
 
 #include <functional>
-#include <set>
 #include <string>
 
 enum class StoredNames : unsigned char {
@@ -30,12 +29,10 @@ NameVerdict stored_name_for(const std::string& file_name, StoredNames encoding);
 // ASCII letters: DOS, and the file systems that DOS names live on, fold it.
 std::string output_name_key(const std::string& stored);
 
-// A valid DOS 8.3 name for `file_name` whose key is not in `taken`: upper
-// case, the characters DOS does not take as `_`, always with a dot (the
-// program passes over names without one), and `~N` at the end of the base
-// name where that is needed to make it unique.
-std::string dos_name_for(const std::string& file_name, const std::set<std::string>& taken);
-// The same, `taken` saying whether a name's output name is held already.
+// A valid DOS 8.3 name for `file_name` that `taken` does not hold already:
+// upper case, the characters DOS does not take as `_`, always with a dot
+// (the program passes over names without one), and `~N` at the end of the
+// base name where that is needed to make it unique.
 std::string dos_name_avoiding(const std::string& file_name,
                               const std::function<bool(const std::string&)>& taken);
 

@@ -43,11 +43,3 @@ bool MemberWalker::next(MemberEntry* entry) {
   in_member_ = true;
   return true;
 }
-
-std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const MemberEntry& entry) {
-  auto range = std::make_unique<RangeInStream>();
-  // Cut at the end of the file, which is the end of the body.
-  range_in_init(range.get(), &input.source, entry.data_offset,
-                entry.data_offset + entry.fields.stored_size);
-  return range;
-}

@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +43,3 @@ class MemberWalker {
   int64_t index_ = 0;
   std::string damage_;
 };
-
-// A member's data read from the file by a job of its own (plain bodies).
-std::unique_ptr<RangeInStream> member_range(const ArchiveInput& input, const MemberEntry& entry);
