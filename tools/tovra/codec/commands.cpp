@@ -33,7 +33,7 @@ struct CodecArgs {
 // The method, or a usage error that lists the names.
 const MethodInfo* method_or_usage(const char* command, const std::string& text, bool encodable) {
   const MethodInfo* m = parse_method(text);
-  if (m == nullptr || (!encodable && m->core == nullptr) ||
+  if (m == nullptr || (!encodable && decodable_method(m->number) == nullptr) ||
       (encodable && find_encoder(m->number) == nullptr)) {
     cli_error(command, "unknown method '" + text + "' (methods: " + method_names(encodable) +
                            (encodable ? "" : "; or a number") + ")");

@@ -11,6 +11,7 @@
 #include "tovra/shared/decode_words.h"
 #include "tovra/shared/errors.h"
 #include "tovra/shared/files.h"
+#include "tovra/shared/method_names.h"
 #include "tovra/shared/spool.h"
 
 namespace {
@@ -165,8 +166,7 @@ bool LibraryStream::finish(std::string* reason) {
   }
   finished_ = true;
   if (pipe_ == nullptr || decoded_.status == kDecodeDone) return true;
-  if (find_method(input_.fields.solid_method) == nullptr ||
-      find_method(input_.fields.solid_method)->core == nullptr) {
+  if (decodable_method(input_.fields.solid_method) == nullptr) {
     *reason = "no decoder for the solid method " + std::to_string(input_.fields.solid_method);
   } else {
     *reason = decode_reason(decoded_);

@@ -27,13 +27,11 @@ namespace {
 std::string extracted_as(const MemberEntry& entry) { return listed_name(entry); }
 
 // The method as a word: its name in the method table, "stored", or
-// "unknown(N)" for a number no decoder has (-1 among them: a compressed
-// member of method -1 is no stored one).
+// "unknown(N)" for a number no decoder has.
 std::string method_word(const MemberFields& f) {
   if (f.is_stored()) return "stored";
-  const MethodInfo* m = find_method(f.method_number());
-  if (m != nullptr && m->core != nullptr) return m->cli_name;
-  return "unknown(" + std::to_string(f.method_number()) + ")";
+  const MethodInfo* m = decodable_method(f.method_number());
+  return m != nullptr ? m->cli_name : "unknown(" + std::to_string(f.method_number()) + ")";
 }
 
 // The format's nine-character tag without its blanks, so that every column

@@ -31,12 +31,11 @@ std::string as_text(const std::string& bytes) {
 
 json method_json(int16_t number, bool stored) {
   if (stored) return json{{"number", -1}, {"tag", nullptr}, {"name", "stored"}};
-  // A compressed member of a number no decoder has (-1 among them, whose
-  // row is the stored one's) has no name.
-  const MethodInfo* m = find_method(number);
+  // A compressed member of a number no decoder has has no name.
+  const MethodInfo* m = decodable_method(number);
   return json{{"number", number},
               {"tag", method_name(number)},
-              {"name", m != nullptr && m->core != nullptr ? json(m->cli_name) : json(nullptr)}};
+              {"name", m != nullptr ? json(m->cli_name) : json(nullptr)}};
 }
 
 json member_json(const ListedMember& l) {

@@ -6,6 +6,7 @@
 #include "archive/reader.h"
 #include "methods/method_table.h"
 #include "tovra/shared/decode_words.h"
+#include "tovra/shared/method_names.h"
 
 namespace {
 
@@ -69,13 +70,14 @@ MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* 
   // Progress marks go nowhere.
   const Console console = silent_console();
   DecodeResult result = decode_done();
-  const MethodInfo* method = member.is_stored() ? nullptr : find_method(member.method_number());
-  bool decodable = method != nullptr && method->core != nullptr;
+  // nullptr for a stored member and for a method without a decoder.
+  const MethodInfo* method =
+      member.is_stored() ? nullptr : decodable_method(member.method_number());
   uint64_t decoded = 0;
   if (member.is_stored()) {
     // Its content is its stored bytes, summed already: no second sum.
     decoded = stream_copy(&stored->in, content);
-  } else if (decodable) {
+  } else if (method != nullptr) {
     result = method->core(&console, &stored->in, member.stored_size, &sink->out);
     checksum_out_finish(sink);
     decoded = sink->state.count;
@@ -94,7 +96,7 @@ MemberCheck check_member(const MemberFields& member, InStream* data, OutStream* 
     check.reason = "the stored checksum does not match";
   } else if (member.is_stored()) {
     check.ok = true;
-  } else if (!decodable) {
+  } else if (method == nullptr) {
     check.reason = "unknown method " + std::to_string(member.method_number());
   } else if (status == kDecodeRunEnds) {
     check.reason = "damaged stream: " + decoder_reason;

@@ -15,6 +15,11 @@ const MethodInfo* parse_method(const std::string& text) {
   return find_method(static_cast<int16_t>(number));
 }
 
+const MethodInfo* decodable_method(int16_t number) {
+  const MethodInfo* m = find_method(number);
+  return m != nullptr && m->core != nullptr ? m : nullptr;
+}
+
 std::vector<const MethodInfo*> encodable_methods() {
   int count = 0;
   const MethodInfo* rows = method_rows(&count);
