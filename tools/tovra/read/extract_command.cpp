@@ -126,8 +126,9 @@ class Extraction {
   // member is to be written into it.
   bool open_directory();
   void remove_unused_directories();
-  // Opens the target directory and the question; false when the run ends.
-  bool prepare();
+  // Settles how existing files are met: the question at a terminal, else
+  // nothing replaced unless -o says so.
+  void prepare();
   MemberJob<Written> plan(const MemberEntry& entry);
   // The body's verdict, before the first member is put in place (a member
   // without checks of its own depends on it).
@@ -285,13 +286,12 @@ void Extraction::finish_member(Written w) {
 
 void Extraction::discard(Written* w) { w->file.reset(); }
 
-bool Extraction::prepare() {
+void Extraction::prepare() {
   overwrite_ = options_.overwrite;
   if (overwrite_ == Overwrite::kAsk && !options_.to_stdout) {
     question_ = OverwriteQuestion::open_terminal();
     if (question_ == nullptr) overwrite_ = Overwrite::kNever;  // no terminal: nothing is replaced
   }
-  return true;
 }
 
 void Extraction::learn_body(bool fails) {
@@ -371,7 +371,7 @@ int Extraction::summary(const PumpEnd& end) {
 
 int Extraction::run() {
   if (int code = open_archive_input("extract", options_.file, &input_)) return code;
-  if (!prepare()) return kExitFailed;
+  prepare();
   progress_ = std::make_unique<ProgressLine>(options_.quiet || options_.to_stdout,
                                              static_cast<uint64_t>(input_.body_size()));
   // On standard output nothing can be taken back: the verdict comes first.

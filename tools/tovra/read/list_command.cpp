@@ -24,8 +24,6 @@
 
 namespace {
 
-std::string extracted_as(const MemberEntry& entry) { return listed_name(entry); }
-
 // The method as a word: its name in the method table, "stored", or
 // "unknown(N)" for a number no decoder has.
 std::string method_word(const MemberFields& f) {
@@ -86,8 +84,9 @@ void print_table_head(FILE* out, const ArchiveInput& input, bool verbose) {
 
 // The name and what the row has to say about the member.
 std::string row_name(const ListedMember& l) {
-  std::string name = display_text(extracted_as(l.entry));
-  if (l.entry.stored_name != extracted_as(l.entry))
+  const std::string extracted_as = listed_name(l.entry);
+  std::string name = display_text(extracted_as);
+  if (l.entry.stored_name != extracted_as)
     name += "  (stored as " + display_text(l.entry.stored_name) + ")";
   if (!l.entry.program_extracts) name += "  [passed over by the self-extractor: no dot]";
   if (l.cut_short())
@@ -191,11 +190,11 @@ void Listing::show(const ListedMember& l) {
   if (options_.json) {
     json_->member(l);
   } else if (options_.nul) {
-    std::string name = extracted_as(l.entry);
+    std::string name = listed_name(l.entry);
     fwrite(name.data(), 1, name.size(), out_);
     fputc('\0', out_);
   } else if (options_.names_only) {
-    fprintf(out_, "%s\n", display_text(extracted_as(l.entry)).c_str());
+    fprintf(out_, "%s\n", display_text(listed_name(l.entry)).c_str());
   } else if (options_.verbose || l.entry.program_extracts) {
     print_row(out_, l, options_.verbose);
     ++shown_;

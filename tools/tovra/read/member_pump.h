@@ -180,11 +180,7 @@ class MemberPump {
   void take() {
     if (verdict_ == BodyVerdict::kBeforeResults) learn_body();
     if (held_.empty()) {
-      if (!hooks_->waiting) {
-        hand(jobs_.take());
-        return;
-      }
-      hand(jobs_.take([this] { hooks_->waiting(latest_); }));
+      hand(hooks_->waiting ? jobs_.take([this] { hooks_->waiting(latest_); }) : jobs_.take());
       return;
     }
     Result r = std::move(held_.front());
